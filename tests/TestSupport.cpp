@@ -1,0 +1,80 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+
+namespace juce
+{
+// The message loop step of JUCE's Linux message thread.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace kestrum::test
+{
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+TemporaryFolder::TemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("kestrum-test-", "", false))
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.setReadOnly (false, true);
+    folder.deleteRecursively();
+}
+
+ScopedTemporaryHome::ScopedTemporaryHome()
+{
+    if (const char* home = std::getenv ("HOME"))
+    {
+        hadHome = true;
+        previousHome = home;
+    }
+
+    if (const char* configHome = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        hadConfigHome = true;
+        previousConfigHome = configHome;
+    }
+
+    setenv ("HOME", temp.getFolder().getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    getApplicationDataFolder().createDirectory();
+}
+
+ScopedTemporaryHome::~ScopedTemporaryHome()
+{
+    if (hadHome)
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+    else
+        unsetenv ("HOME");
+
+    if (hadConfigHome)
+        setenv ("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
+}
+
+juce::File ScopedTemporaryHome::getApplicationDataFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+} // namespace kestrum::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// Small helpers shared by the unit tests.
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+namespace kestrum::test
+{
+/** True when an X display can be opened (tests that show windows need one). */
+bool hasDisplay();
+
+/** Runs the message loop of the calling (message) thread for about the given
+    number of milliseconds, delivering timers, async updates and posted messages. */
+void pumpMessages (int milliseconds);
+
+/** A fresh, empty folder below the system's temporary folder, deleted when the
+    object goes out of scope. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Points the user's home (and with it JUCE's userApplicationDataDirectory,
+    which is ~/.config on Linux) at a temporary folder for its lifetime. */
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome();
+    ~ScopedTemporaryHome();
+
+    juce::File getHome() const { return temp.getFolder(); }
+    juce::File getApplicationDataFolder() const;
+
+private:
+    TemporaryFolder temp;
+    juce::String previousHome;
+    juce::String previousConfigHome;
+    bool hadHome = false, hadConfigHome = false;
+};
+} // namespace kestrum::test

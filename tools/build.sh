@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds Kestrum. Usage: tools/build.sh [build-dir] [build-type]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-$root/build}"
+build_type="${2:-RelWithDebInfo}"
+
+bash "$root/tools/install-deps.sh"
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_NOHASHDIR=1
+
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
