@@ -1,0 +1,313 @@
+// Loads the built Kestrum.vst3 through JUCE's VST3 hosting, as a host would,
+// and checks what a host sees: its description, its parameters and programs,
+// the sound it makes for MIDI, and its saved state.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/ParameterSpec.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kSampleRate = 44100.0;
+constexpr int kBlockSize = 256;
+
+juce::File getBundle()
+{
+    return juce::File (KESTRUM_VST3_BUNDLE);
+}
+
+std::unique_ptr<juce::PluginDescription> describeBundle()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, getBundle().getFullPathName());
+
+    if (found.isEmpty())
+        return {};
+
+    return std::make_unique<juce::PluginDescription> (*found[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadInstance()
+{
+    auto description = describeBundle();
+
+    if (description == nullptr)
+        return {};
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*description, kSampleRate, kBlockSize, error);
+
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in did not load: " << error;
+        return {};
+    }
+
+    instance->setPlayConfigDetails (0, 2, kSampleRate, kBlockSize);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (128) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float value)
+{
+    auto* parameter = findParameter (instance, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (value);
+}
+
+/** Renders numSamples of audio, sending the events of `midi` with the first block. */
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int numSamples, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> result (2, numSamples);
+    juce::AudioBuffer<float> block (2, kBlockSize);
+
+    for (int start = 0; start < numSamples; start += kBlockSize)
+    {
+        const int n = juce::jmin (kBlockSize, numSamples - start);
+        block.setSize (2, n, false, false, true);
+        block.clear();
+        instance.processBlock (block, midi);
+        midi.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            result.copyFrom (ch, start, block, ch, 0, n);
+    }
+
+    return result;
+}
+
+/** The period in samples of a steady periodic signal, from the peak of its
+    normalised autocorrelation with parabolic interpolation. */
+double measurePeriod (const float* x, int n, int minLag, int maxLag)
+{
+    std::vector<double> r ((size_t) maxLag + 2, 0.0);
+
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    {
+        double sum = 0, e1 = 0, e2 = 0;
+        for (int i = 0; i + lag < n; ++i)
+        {
+            sum += (double) x[i] * x[i + lag];
+            e1 += (double) x[i] * x[i];
+            e2 += (double) x[i + lag] * x[i + lag];
+        }
+        r[(size_t) lag] = sum / std::sqrt (e1 * e2 + 1e-30);
+    }
+
+    int best = minLag;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (r[(size_t) lag] > r[(size_t) best])
+            best = lag;
+
+    const double a = r[(size_t) best - 1], b = r[(size_t) best], c = r[(size_t) best + 1];
+    const double denominator = a - 2 * b + c;
+    const double offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
+    return best + offset;
+}
+
+float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int n)
+{
+    return buffer.getRMSLevel (channel, start, n);
+}
+
+class HostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (getBundle().isDirectory()) << getBundle().getFullPathName();
+    }
+};
+} // namespace
+
+TEST_F (HostTest, DescriptionNamesTheInstrument)
+{
+    auto description = describeBundle();
+    ASSERT_NE (description, nullptr);
+
+    EXPECT_EQ (description->name, "Kestrum");
+    EXPECT_EQ (description->manufacturerName, "Qorvane");
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+    EXPECT_EQ (description->category, "Instrument|Synth");
+    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_TRUE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 0);
+    EXPECT_EQ (description->numOutputChannels, 2);
+}
+
+TEST_F (HostTest, ParametersFollowTheTableThenBypassAndControllers)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_GT (parameters.size(), kNumParameters);
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& spec = kParameterSpecs[(size_t) i];
+        EXPECT_EQ (parameters[i]->getName (128), spec.name);
+        EXPECT_NEAR (parameters[i]->getDefaultValue(), spec.defaultValue, 1.0e-6);
+    }
+
+    // The vibrato switch is the one stepped parameter: two states.
+    EXPECT_EQ (parameters[8]->getNumSteps(), 2);
+
+    bool hasBypass = false;
+    for (int i = kNumParameters; i < parameters.size(); ++i)
+        hasBypass = hasBypass || parameters[i]->getName (128).containsIgnoreCase ("bypass");
+    EXPECT_TRUE (hasBypass);
+
+    EXPECT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_TRUE (instance->acceptsMidi());
+}
+
+TEST_F (HostTest, NoteSixtyNineWithOnlyEightFootSoundsAtTheDividedPitch)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const struct
+    {
+        const char* name;
+        float value;
+    } settings[] = {
+        { "Drawbar 16'", 0.0f }, { "Drawbar 8'", 1.0f },   { "Drawbar 4'", 0.0f },     { "Drawbar IV", 0.0f },
+        { "Drawbar Sine", 0.0f }, { "Drawbar Master", 1.0f }, { "Vibrato On/Off", 0.0f }, { "Leakage Level", 0.0f },
+        { "Delay Level", 0.0f }, { "Reverb Level", 0.0f },   { "Volume", 0.8f },         { "Volume Pedal", 1.0f },
+    };
+
+    for (const auto& s : settings)
+        setParameter (*instance, s.name, s.value);
+
+    // Silence before any key is pressed.
+    auto quiet = render (*instance, 4096);
+    EXPECT_LT (rms (quiet, 0, 0, 4096), 1.0e-4f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    auto played = render (*instance, 44100, midi);
+
+    const int start = 22050, length = 8192;
+    EXPECT_GT (rms (played, 0, start, length), 0.01f);
+    EXPECT_GT (rms (played, 1, start, length), 0.01f);
+
+    // The divider chain's integer table length gives 100 samples per period
+    // at 44.1 kHz: 441.0 Hz rather than 440.
+    const double period = measurePeriod (played.getReadPointer (0, start), length, 80, 120);
+    EXPECT_NEAR (kSampleRate / period, 441.0, 0.5);
+
+    // Releasing the key lets the sound die away.
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+    auto after = render (*instance, 44100, release);
+    EXPECT_LT (rms (after, 0, 40000, 4000), 1.0e-3f);
+}
+
+TEST_F (HostTest, ControlChangeMovesItsParameter)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto* volume = findParameter (*instance, "Volume");
+    auto* pedal = findParameter (*instance, "Volume Pedal");
+    ASSERT_NE (volume, nullptr);
+    ASSERT_NE (pedal, nullptr);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, 127), 0);
+    render (*instance, kBlockSize, midi);
+
+    EXPECT_NEAR (volume->getValue(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (pedal->getValue(), 1.0f, 1.0e-3f);
+
+    // With the volume at 0 a held key makes no sound once the gain has settled.
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    auto out = render (*instance, 22050, note);
+    EXPECT_LT (rms (out, 0, 11025, 8192), 1.0e-4f);
+}
+
+TEST_F (HostTest, StateRoundTripsIntoASecondInstance)
+{
+    auto first = loadInstance();
+    ASSERT_NE (first, nullptr);
+
+    const struct
+    {
+        const char* name;
+        float value;
+    } moved[] = { { "Drawbar 16'", 0.25f }, { "Tune D", 0.3f }, { "Reverb Size", 0.9f }, { "Vibrato On/Off", 1.0f } };
+
+    for (const auto& m : moved)
+        setParameter (*first, m.name, m.value);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+
+    auto second = loadInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE (kParameterSpecs[(size_t) i].name);
+        EXPECT_NEAR (second->getParameters()[i]->getValue(), first->getParameters()[i]->getValue(), 1.0e-3f);
+    }
+
+    for (const auto& m : moved)
+        EXPECT_NEAR (findParameter (*second, m.name)->getValue(), m.value, 1.0e-3f) << m.name;
+}
+
+namespace
+{
+juce::JUCEApplicationBase* createNoApplication()
+{
+    return nullptr;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    if (::testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS();
+
+    // The plug-in keeps its settings below the user's application-data
+    // folder: point it at a fresh temporary home for this run.
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("kestrum-host-", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::JUCEApplicationBase::createInstance = &createNoApplication;
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
+}
