@@ -33,16 +33,16 @@ std::vector<Token> tokenise (const juce::String& page)
         if (c == '<')
         {
             EXPECT_FALSE (inTag) << "\"<\" inside a tag near: " << current;
-            if (current.isNotEmpty())
-                tokens.push_back ({ false, current });
-            current.clear();
+            if (current.isNotEmpty ())
+                tokens.push_back ({false, current});
+            current.clear ();
             inTag = true;
         }
         else if (c == '>')
         {
             EXPECT_TRUE (inTag) << "\">\" outside a tag near: " << current;
-            tokens.push_back ({ true, current });
-            current.clear();
+            tokens.push_back ({true, current});
+            current.clear ();
             inTag = false;
         }
         else
@@ -52,8 +52,8 @@ std::vector<Token> tokenise (const juce::String& page)
     }
 
     EXPECT_FALSE (inTag) << "the page ends inside a tag";
-    if (current.isNotEmpty())
-        tokens.push_back ({ false, current });
+    if (current.isNotEmpty ())
+        tokens.push_back ({false, current});
 
     return tokens;
 }
@@ -64,59 +64,59 @@ juce::String attributeValue (const juce::String& tag, const juce::String& name)
     const auto start = tag.indexOf (" " + name + "=\"");
     if (start < 0)
         return {};
-    return tag.substring (start + name.length() + 3).upToFirstOccurrenceOf ("\"", false, false);
+    return tag.substring (start + name.length () + 3).upToFirstOccurrenceOf ("\"", false, false);
 }
 
 struct Section
 {
     juce::String heading;
-    juce::String text;                    // all text of the section, tags removed
-    std::vector<juce::String> listItems;  // text of every li, tags removed, white space folded
+    juce::String text;                   // all text of the section, tags removed
+    std::vector<juce::String> listItems; // text of every li, tags removed, white space folded
 };
 
 class HelpPage : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp () override
     {
         bytes = kestrum::test::loadResourceFile ("help.htm");
-        ASSERT_GT (bytes.getSize(), 0u) << "resources/help.htm is missing or empty";
-        page = bytes.toString();
+        ASSERT_GT (bytes.getSize (), 0u) << "resources/help.htm is missing or empty";
+        page = bytes.toString ();
         tokens = tokenise (page);
 
         // Sections start at every h2 or h4 heading.
-        for (size_t i = 0; i < tokens.size(); ++i)
+        for (size_t i = 0; i < tokens.size (); ++i)
         {
             const auto& token = tokens[i];
             if (token.isTag && (token.text == "h2" || token.text == "h4"))
             {
                 sections.push_back ({});
-                for (++i; i < tokens.size() && ! (tokens[i].isTag && tokens[i].text.startsWith ("/h")); ++i)
+                for (++i; i < tokens.size () && ! (tokens[i].isTag && tokens[i].text.startsWith ("/h")); ++i)
                     if (! tokens[i].isTag)
-                        sections.back().heading << tokens[i].text;
-                sections.back().heading = sections.back().heading.trim();
+                        sections.back ().heading << tokens[i].text;
+                sections.back ().heading = sections.back ().heading.trim ();
                 continue;
             }
 
-            if (sections.empty())
+            if (sections.empty ())
                 continue;
 
             if (! token.isTag)
-                sections.back().text << token.text;
+                sections.back ().text << token.text;
             else if (token.text == "li")
             {
                 juce::String item;
-                for (size_t j = i + 1; j < tokens.size() && ! (tokens[j].isTag && tokens[j].text == "/li"); ++j)
+                for (size_t j = i + 1; j < tokens.size () && ! (tokens[j].isTag && tokens[j].text == "/li"); ++j)
                     if (! tokens[j].isTag)
                         item << tokens[j].text;
-                sections.back().listItems.push_back (fold (item));
+                sections.back ().listItems.push_back (fold (item));
             }
         }
     }
 
     static juce::String fold (const juce::String& text)
     {
-        return juce::StringArray::fromTokens (text, " \n\t", {}).joinIntoString (" ").trim();
+        return juce::StringArray::fromTokens (text, " \n\t", {}).joinIntoString (" ").trim ();
     }
 
     const Section* findSection (const juce::String& heading) const
@@ -136,8 +136,8 @@ protected:
 
 TEST_F (HelpPage, IsPlainAsciiWithoutEntitiesAndMatchesTheEmbeddedCopy)
 {
-    auto* data = static_cast<const unsigned char*> (bytes.getData());
-    for (size_t i = 0; i < bytes.getSize(); ++i)
+    auto* data = static_cast<const unsigned char*> (bytes.getData ());
+    for (size_t i = 0; i < bytes.getSize (); ++i)
         ASSERT_TRUE (data[i] == '\n' || (data[i] >= 0x20 && data[i] < 0x7f))
             << "byte " << int (data[i]) << " at offset " << i;
 
@@ -147,14 +147,14 @@ TEST_F (HelpPage, IsPlainAsciiWithoutEntitiesAndMatchesTheEmbeddedCopy)
     int size = -1;
     auto* embedded = getEmbeddedResource ("help_htm", size);
     ASSERT_NE (embedded, nullptr) << "help.htm is not embedded";
-    ASSERT_EQ (size_t (size), bytes.getSize());
-    EXPECT_EQ (std::memcmp (embedded, bytes.getData(), bytes.getSize()), 0);
+    ASSERT_EQ (size_t (size), bytes.getSize ());
+    EXPECT_EQ (std::memcmp (embedded, bytes.getData (), bytes.getSize ()), 0);
     EXPECT_EQ (embedded[size], 0);
 }
 
 TEST_F (HelpPage, UsesOnlyTheRenderedTagsAndClosesWhatItOpens)
 {
-    const juce::StringArray plainTags { "h2", "/h2", "h4", "/h4", "ul", "/ul", "li", "/li", "b", "/b", "i", "/i", "br" };
+    const juce::StringArray plainTags{"h2", "/h2", "h4", "/h4", "ul", "/ul", "li", "/li", "b", "/b", "i", "/i", "br"};
     std::map<juce::String, int> open;
 
     for (auto& token : tokens)
@@ -172,7 +172,7 @@ TEST_F (HelpPage, UsesOnlyTheRenderedTagsAndClosesWhatItOpens)
             if (tag.contains ("width"))
                 rebuilt << " width=\"" << width << "\"";
             EXPECT_EQ (tag, rebuilt);
-            EXPECT_TRUE (width.isEmpty() || width.containsOnly ("0123456789")) << tag;
+            EXPECT_TRUE (width.isEmpty () || width.containsOnly ("0123456789")) << tag;
             continue;
         }
 
@@ -209,26 +209,22 @@ TEST_F (HelpPage, SectionsFollowInTheirOrder)
     for (auto& section : sections)
         headings.push_back (section.heading);
 
-    const std::vector<juce::String> expected { "Kestrum User's Manual",
-                                               "Main features",
-                                               "MAIN SCREEN",
-                                               "GLOBAL AND SOUND SETTINGS",
-                                               "Global Settings",
-                                               "Extra Sound Parameters",
-                                               "Midi Control Map" };
+    const std::vector<juce::String> expected{"Kestrum User's Manual",     "Main features",   "MAIN SCREEN",
+                                             "GLOBAL AND SOUND SETTINGS", "Global Settings", "Extra Sound Parameters",
+                                             "Midi Control Map"};
     EXPECT_EQ (headings, expected);
 
     // The page opens with its level-2 title; every other heading is level 4.
-    ASSERT_FALSE (tokens.empty());
-    EXPECT_TRUE (tokens.front().isTag && tokens.front().text == "h2");
+    ASSERT_FALSE (tokens.empty ());
+    EXPECT_TRUE (tokens.front ().isTag && tokens.front ().text == "h2");
     EXPECT_EQ (page.indexOf ("<h2>"), page.lastIndexOf ("<h2>"));
 
     // The run-in heading of the introduction, and the lists the sections carry.
-    ASSERT_EQ (sections.size(), expected.size());
+    ASSERT_EQ (sections.size (), expected.size ());
     EXPECT_TRUE (page.contains ("<b>Background.</b>"));
-    EXPECT_GE (sections[1].listItems.size(), 11u) << "main features";
-    EXPECT_FALSE (sections[4].listItems.empty());
-    EXPECT_FALSE (sections[5].listItems.empty());
+    EXPECT_GE (sections[1].listItems.size (), 11u) << "main features";
+    EXPECT_FALSE (sections[4].listItems.empty ());
+    EXPECT_FALSE (sections[5].listItems.empty ());
 }
 
 TEST_F (HelpPage, PicturesAreEmbeddedFilesInTheirOrderAndWidths)
@@ -242,11 +238,11 @@ TEST_F (HelpPage, PicturesAreEmbeddedFilesInTheirOrderAndWidths)
         EXPECT_TRUE (kestrum::test::isEmbeddedFileName (src)) << src;
 
     // effects.jpg is shown at its own width.
-    const std::vector<std::pair<juce::String, juce::String>> expected { { "add_w64.png", "32" },
-                                                                        { "menu.png", "32" },
-                                                                        { "drawbars.jpg", "500" },
-                                                                        { "effects.jpg", "" },
-                                                                        { "gears_w128.png", "32" } };
+    const std::vector<std::pair<juce::String, juce::String>> expected{{"add_w64.png", "32"},
+                                                                      {"menu.png", "32"},
+                                                                      {"drawbars.jpg", "500"},
+                                                                      {"effects.jpg", ""},
+                                                                      {"gears_w128.png", "32"}};
     EXPECT_EQ (pictures, expected);
 
     // All of them belong to the MAIN SCREEN section.
@@ -275,21 +271,21 @@ TEST_F (HelpPage, ListsNameTheControlsTheyDescribe)
     };
 
     // The File menu's items and the captions of the eight effect sliders, as the layout shows them.
-    for (auto* name : { "Initialize Program", "Delete Program", "Reload Factory Bank", "User's Manual", "About",
-                        "DELAY LEVEL", "TIME", "REPEAT", "SPREAD", "REVERB LEVEL", "DECAY", "DAMP", "SIZE" })
+    for (auto* name : {"Initialize Program", "Delete Program", "Reload Factory Bank", "User's Manual", "About",
+                       "DELAY LEVEL", "TIME", "REPEAT", "SPREAD", "REVERB LEVEL", "DECAY", "DAMP", "SIZE"})
         EXPECT_TRUE (listed (*mainScreen, name)) << name;
 
-    for (auto* name : { "16'", "8'", "4'", "IV" })
+    for (auto* name : {"16'", "8'", "4'", "IV"})
         EXPECT_TRUE (listed (*mainScreen, name)) << name;
 
-    for (auto* name : { "Global Tuning", "MIDI Channel", "Receive Program Change", "Receive Control Change" })
+    for (auto* name : {"Global Tuning", "MIDI Channel", "Receive Program Change", "Receive Control Change"})
         EXPECT_TRUE (listed (*globalSettings, name)) << name;
 
-    for (auto* text : { "A = 430 Hz", "A = 450 Hz" })
+    for (auto* text : {"A = 430 Hz", "A = 450 Hz"})
         EXPECT_TRUE (globalSettings->listItems[0].contains (text)) << text;
     EXPECT_TRUE (listed (*globalSettings, "MIDI Channel") && globalSettings->listItems[1].contains ("OMNI"));
 
-    for (auto* name : { "Vibrato Rate", "Vibrato Depth", "Leakage", "Key Click", "Pedal" })
+    for (auto* name : {"Vibrato Rate", "Vibrato Depth", "Leakage", "Key Click", "Pedal"})
         EXPECT_TRUE (listed (*extra, name)) << name;
     EXPECT_TRUE (extra->text.contains ("Device Settings"));
     EXPECT_TRUE (mainScreen->text.contains ("1 ms") && mainScreen->text.contains ("half a second"));
@@ -304,8 +300,8 @@ TEST_F (HelpPage, MidiControlMapAgreesWithTheParameterTable)
     for (auto& item : map->listItems)
     {
         ASSERT_TRUE (item.startsWith ("CC#")) << item;
-        const auto number = item.substring (3).getIntValue();
-        const auto name = item.fromFirstOccurrenceOf (":", false, false).trim();
+        const auto number = item.substring (3).getIntValue ();
+        const auto name = item.fromFirstOccurrenceOf (":", false, false).trim ();
         EXPECT_EQ (item, "CC#" + juce::String (number) + ": " + name);
 
         int row = -1;
@@ -319,18 +315,18 @@ TEST_F (HelpPage, MidiControlMapAgreesWithTheParameterTable)
     }
 
     // Every controller of the table, once each, in the published order.
-    const std::vector<int> expected { 7, 11, 12, 13, 14, 15, 16, 17, 31, 93, 40, 41, 42, 91, 43, 44, 45 };
+    const std::vector<int> expected{7, 11, 12, 13, 14, 15, 16, 17, 31, 93, 40, 41, 42, 91, 43, 44, 45};
     EXPECT_EQ (numbers, expected);
 
     int controlled = 0;
     for (auto& spec : kParameterSpecs)
         if (spec.midiCC >= 0)
             ++controlled;
-    EXPECT_EQ (size_t (controlled), numbers.size());
+    EXPECT_EQ (size_t (controlled), numbers.size ());
 
     // No controller number is named anywhere else on the page.
     int mentions = 0;
     for (int i = page.indexOf ("CC#"); i >= 0; i = page.indexOf (i + 1, "CC#"))
         ++mentions;
-    EXPECT_EQ (size_t (mentions), numbers.size());
+    EXPECT_EQ (size_t (mentions), numbers.size ());
 }
