@@ -39,6 +39,7 @@ juce::Image ManualArtwork::makeIcon()
         g.reduceClipRegion (bodyPath);
 
         // Cabinet finish with the header band and its chrome trim.
+        g.setOpacity (1.0f);
         g.drawImageAt (ArtworkKit::grain (size, size, palette::charcoal, 0.04f, 5), 0, 0);
         const juce::Rectangle<float> header (0.0f, 0.0f, (float) size, 300.0f);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1c20), 0.0f, 0.0f, juce::Colour (0xff0b0b0c), 0.0f,
@@ -64,9 +65,10 @@ juce::Image ManualArtwork::makeIcon()
         {
             juce::Graphics::ScopedSaveState savePlate (g);
             g.reduceClipRegion (platePath);
-            g.drawImageTransformed (ArtworkKit::brushedMetal ((int) plate.getWidth() / 2, (int) plate.getHeight() / 2,
-                                                              palette::aluminium, 0.07f, 91),
-                                    juce::AffineTransform::scale (2.0f).translated (plate.getX(), plate.getY()));
+            g.setOpacity (1.0f);
+            g.drawImageAt (ArtworkKit::brushedMetal ((int) plate.getWidth(), (int) plate.getHeight(),
+                                                     palette::aluminium, 0.07f, 91),
+                           (int) plate.getX(), (int) plate.getY());
             juce::ColourGradient light (juce::Colours::white.withAlpha (0.2f), plate.getX(), plate.getY(),
                                         juce::Colours::black.withAlpha (0.2f), plate.getRight(), plate.getBottom(),
                                         false);

@@ -10,10 +10,10 @@ namespace
 {
 using namespace layout;
 
-constexpr int headerHeight = 62;
+constexpr int headerHeight = 64;
 constexpr int trimHeight = 6;
 
-const juce::Rectangle<float> drawbarPlate { 12.0f, 82.0f, 670.0f, 422.0f };
+const juce::Rectangle<float> drawbarPlate { 12.0f, 84.0f, 670.0f, 420.0f };
 const juce::Rectangle<float> effectsPlate { 688.0f, 146.0f, 326.0f, 302.0f };
 const juce::Rectangle<float> programBezel { 346.0f, 11.0f, 406.0f, 50.0f };
 const juce::Rectangle<float> vibratoFrame { 526.0f, 190.0f, 110.0f, 204.0f };
@@ -22,6 +22,8 @@ const juce::Rectangle<float> modelPlate { 688.0f, 462.0f, 326.0f, 38.0f };
 
 void drawTexture (juce::Graphics& g, const juce::Image& texture, juce::Rectangle<float> area)
 {
+    // Images are drawn with the opacity of the current colour: make it opaque.
+    g.setOpacity (1.0f);
     g.drawImageTransformed (texture, juce::AffineTransform::translation (area.getX(), area.getY()));
 }
 
@@ -77,16 +79,15 @@ void paintHeader (juce::Graphics& g)
     g.setGradientFill (sheen);
     g.fillRect (header);
 
-    // A thin brick-red pin stripe, then the chrome trim, then its shadow on the panel.
-    g.setColour (palette::brickRed.withAlpha (0.9f));
-    g.fillRect (0.0f, header.getBottom() - 3.0f, header.getWidth(), 2.0f);
-
+    // The chrome trim, a thin brick-red pin stripe under it, then their shadow on the panel.
     const juce::Rectangle<float> trim (0.0f, header.getBottom(), header.getWidth(), (float) trimHeight);
     g.setGradientFill (ArtworkKit::chromeGradient (trim.getY(), trim.getBottom(), 0.0f));
     g.fillRect (trim);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), 0.0f, trim.getBottom(),
+    g.setColour (palette::brickRed);
+    g.fillRect (0.0f, trim.getBottom(), header.getWidth(), 2.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), 0.0f, trim.getBottom() + 2.0f,
                                              juce::Colours::transparentBlack, 0.0f, trim.getBottom() + 12.0f, false));
-    g.fillRect (trim.translated (0.0f, (float) trimHeight).withHeight (12.0f));
+    g.fillRect (trim.translated (0.0f, (float) trimHeight + 2.0f).withHeight (10.0f));
 
     // Wordmark: chrome letters with a soft shadow.
     const auto wordFont = ArtworkKit::gothic (44.0f, true, 0.02f);
@@ -216,7 +217,7 @@ void paintDrawbarSection (juce::Graphics& g)
     ArtworkKit::screw (g, { 324.5f, sy2 }, 4.5f, 2.6f);
 
     const auto ink = palette::printDark;
-    const float titleY = 96.0f;
+    const float titleY = 97.0f;
     sectionTitle (g, "VOICES", (float) drawbarX[0] + 6.0f, (float) drawbarX[3] + drawbarWidth - 8.0f, titleY, ink,
                   0.5f);
     sectionTitle (g, "TONE", (float) drawbarX[4] + 6.0f, (float) drawbarX[5] + drawbarWidth - 8.0f, titleY, ink, 0.5f);
@@ -466,9 +467,12 @@ juce::Image PanelArtwork::makePreview (const juce::Image& background, const juce
 {
     auto img = ArtworkKit::makeImage (pageWidth, pageHeight);
     juce::Graphics g (img);
+    g.setOpacity (1.0f);
     g.drawImageAt (background, 0, 0);
 
     // Drawbars: reversed ten-frame strips, value 1 = frame 0.
+    g.setOpacity (1.0f);
+
     for (int i = 0; i < numDrawbars; ++i)
     {
         const double v = 1.0 - (double) state.drawbars[i];
@@ -509,6 +513,7 @@ void PanelArtwork::paintEffectsVector (juce::Graphics& g, const PanelState& stat
 {
     // The cabinet finish runs on past the page's right edge so that the section can be framed centrally.
     const auto finish = ArtworkKit::grain (pageWidth, pageHeight, palette::charcoal, 0.045f, 11);
+    g.setOpacity (1.0f);
     g.drawImageAt (finish, 0, 0);
     g.drawImageAt (finish, pageWidth, 0);
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.04f), 0.0f, 100.0f,
