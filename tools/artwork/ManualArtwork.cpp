@@ -104,10 +104,15 @@ juce::Image ManualArtwork::makeIcon()
 juce::Image ManualArtwork::makeDrawbarPicture()
 {
     PanelState state;
-    const float registration[] = { 0.889f, 1.0f, 0.667f, 0.333f, 0.778f, 0.778f };
-    std::copy (std::begin (registration), std::end (registration), state.drawbars);
+    // A registration by steps pulled out (8 = ninth of ten positions); the shown frame is (int) ((1 - v) * 9).
+    const int steps[] = { 8, 8, 6, 3, 7, 6 };
+
+    for (int i = 0; i < 6; ++i)
+        state.drawbars[i] = (float) steps[i] / 9.0f - 0.01f;
+
     state.vibratoOn = true;
-    return renderCrop ({ 8.0f, 84.0f, 680.0f, 405.8f }, 615, 367, state, &PanelArtwork::paintPageVector);
+    // Inside the aluminium plate (12..682 x 84..504), above the drawbars' lowest reach.
+    return renderCrop ({ 15.0f, 87.0f, 664.0f, 396.2f }, 615, 367, state, &PanelArtwork::paintPageVector);
 }
 
 juce::Image ManualArtwork::makeEffectsPicture()
