@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <iostream>
+
 #include "ArtworkKit.h"
 #include "ControlArtwork.h"
 #include "ManualArtwork.h"

@@ -131,8 +131,6 @@ void paintHeader (juce::Graphics& g)
         juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 6, { 2, 3 }).drawForPath (g, outside);
     }
     ArtworkKit::sunkenEdge (g, well, 5.5f, 0.12f, 0.5f);
-
-    // Tiny engraved legends on the rim's lower edge would clutter; the symbols speak for themselves.
 }
 
 void paintTopRight (juce::Graphics& g)
@@ -235,12 +233,10 @@ void paintDrawbarSection (juce::Graphics& g)
     // Divider between the two groups.
     engravedLine (g, 324.5f, 104.0f, 324.5f, 484.0f, ink.withAlpha (0.45f), 0.55f);
 
-    // Vibrato: an engraved frame with its title, and legends beside the rocker.
-    g.setColour (ink.withAlpha (0.5f));
-    g.drawRoundedRectangle (vibratoFrame, 6.0f, 1.0f);
+    // Vibrato: an engraved frame around the rocker, with its title.
     g.setColour (juce::Colours::white.withAlpha (0.5f));
     g.drawRoundedRectangle (vibratoFrame.translated (1.0f, 1.0f), 6.0f, 1.0f);
-    g.setColour (ink.withAlpha (0.5f));
+    g.setColour (ink.withAlpha (0.55f));
     g.drawRoundedRectangle (vibratoFrame, 6.0f, 1.0f);
     const auto titleFont = ArtworkKit::gothic (14.0f, true, 0.18f);
     ArtworkKit::print (g, "VIBRATO", vibratoFrame.withHeight (36.0f).translated (0.0f, 4.0f), titleFont, ink,
