@@ -550,6 +550,19 @@ TEST (QorHtmlTextEdit, ASecondSetHtmlAppendsAndKeepsTheStyle)
     EXPECT_EQ (view.getLinks()[0].range, juce::Range<int> (7, 8));
 }
 
+TEST (QorHtmlTextEdit, TagTextGoesToTheCaretAndRunsToTheInsertPosition)
+{
+    // Appending after the owner moved the caret: a tag's line break lands at the caret, the next
+    // run at the insert position (clamped to the end of the text).
+    TestView view;
+    view.setHtml ("abc");
+    view.getTextEditor().setCaretPosition (0);
+    view.setHtml ("<br>x");
+
+    EXPECT_EQ (view.getTextEditor().getText(), "\nabcx");
+    EXPECT_EQ (view.getInsertPosition(), 5);
+}
+
 TEST (QorHtmlTextEdit, ContentHeightFollowsTheLaidOutText)
 {
     TestView view;

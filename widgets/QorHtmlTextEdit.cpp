@@ -164,11 +164,13 @@ juce::String QorHtmlTextEdit::getInstalledTypefaceName (const juce::String& name
 
 void QorHtmlTextEdit::applyCurrentFont()
 {
+    commitPendingText();
     textEditor->setFont (juce::Font (getInstalledTypefaceName (fontName), fontSize, styleFlags));
 }
 
 void QorHtmlTextEdit::setEditorTextColour (juce::Colour colour)
 {
+    commitPendingText();
     textEditor->setColour (juce::TextEditor::textColourId, colour);
 }
 
@@ -214,21 +216,35 @@ void QorHtmlTextEdit::resized()
 //==============================================================================
 void QorHtmlTextEdit::insertText (const juce::String& text)
 {
-    if (text.isEmpty())
+    // Text for the caret collects until the font or colour changes, the caret moves or the
+    // layout is needed: the text editor lays out all its text again at every insertion, so
+    // fewer insertions make a page appear much sooner. The result is the same text in the same
+    // fonts and colours.
+    pendingText += text;
+}
+
+void QorHtmlTextEdit::commitPendingText()
+{
+    if (pendingText.isEmpty())
         return;
 
     const auto start = textEditor->getCaretPosition();
     const auto font = textEditor->getFont();
     const auto colour = textEditor->findColour (juce::TextEditor::textColourId);
 
-    textEditor->insertTextAtCaret (text);
+    textEditor->insertTextAtCaret (pendingText);
 
-    styledRuns.add ({ { start, start + text.length() }, font, colour });
+    styledRuns.add ({ { start, start + pendingText.length() }, font, colour });
+    pendingText.clear();
 }
 
 void QorHtmlTextEdit::setHtml (juce::String html)
 {
     html = html.replace ("\r\n", "\n");
+
+    // While the page is built the inner view does not chase the caret (each chase measures the
+    // whole text again); pictures are placed on the text surface itself, wherever it shows.
+    textEditor->setScrollToShowCursor (false);
 
     ParserState state;
     juce::String tagText, entityName;
@@ -247,8 +263,16 @@ void QorHtmlTextEdit::setHtml (juce::String html)
         const juce::String text (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (run.begin())));
         run.clearQuick();
 
-        if (textEditor->getCaretPosition() != insertPosition)
+        // The run goes to insertPosition (the text editor clamps it to the end of the text).
+        const auto pendingLength = pendingText.length();
+        const auto caret = textEditor->getCaretPosition() + pendingLength;
+        const auto total = textEditor->getTotalNumChars() + pendingLength;
+
+        if (juce::jlimit (0, total, insertPosition) != caret)
+        {
+            commitPendingText();
             textEditor->setCaretPosition (insertPosition);
+        }
 
         insertText (text);
     };
@@ -328,6 +352,8 @@ void QorHtmlTextEdit::setHtml (juce::String html)
     }
 
     flush();
+    commitPendingText();
+    textEditor->setScrollToShowCursor (true);
 
     contentHeight = textEditor->getTextHeight();
 
@@ -565,6 +591,8 @@ void QorHtmlTextEdit::insertImage (const juce::String& t, ParserState& state)
         return;
 
     const auto image = juce::ImageCache::getFromMemory (data, size);
+
+    commitPendingText();
 
     auto* component = images.add (std::make_unique<juce::ImageComponent> (src));
     component->setImage (image);

@@ -111,6 +111,7 @@ private:
     void resolveEntity (const juce::String& name);
     void insertImage (const juce::String& tag, ParserState& state);
     void insertText (const juce::String& text);
+    void commitPendingText();
     void setEditorTextColour (juce::Colour colour);
     const LinkRange* findLinkAt (const juce::MouseEvent& e) const;
     juce::Component* getTextSurface() const;
@@ -137,6 +138,7 @@ private:
     juce::Range<int> currentLinkRange;
     juce::Array<LinkRange> links;
     juce::Array<StyledRun> styledRuns;
+    juce::String pendingText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorHtmlTextEdit)
 };
