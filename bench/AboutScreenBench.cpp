@@ -13,7 +13,7 @@ void BM_AboutScreen_Frame (benchmark::State& state)
 {
     QorAnimatedAboutScreen screen;
     screen.setSize (1024, 512);
-    screen.showCredits ();
+    screen.showCredits();
     juce::Image target (juce::Image::RGB, 1024, 512, true);
 
     for (auto _ : state)

@@ -15,7 +15,7 @@ namespace
 class BenchView : public QorHtmlTextEdit
 {
 public:
-    BenchView ()
+    BenchView()
     {
         addPicture ("add_w64_png", 64, 64);
         addPicture ("menu_png", 128, 128);
@@ -29,14 +29,14 @@ protected:
     {
         const auto found = files.find (resourceName);
 
-        if (found == files.end ())
+        if (found == files.end())
         {
             sizeInBytes = 0;
             return nullptr;
         }
 
-        sizeInBytes = (int) found->second.getSize ();
-        return static_cast<const char*> (found->second.getData ());
+        sizeInBytes = (int) found->second.getSize();
+        return static_cast<const char*> (found->second.getData());
     }
 
 private:
@@ -46,13 +46,13 @@ private:
         juce::Graphics g (image);
         g.setGradientFill (juce::ColourGradient (juce::Colours::darkgrey, 0.0f, 0.0f, juce::Colours::orange,
                                                  (float) width, (float) height, false));
-        g.fillAll ();
+        g.fillAll();
 
         juce::MemoryOutputStream stream;
         juce::PNGImageFormat png;
         juce::JPEGImageFormat jpg;
         (jpeg ? static_cast<juce::ImageFileFormat&> (jpg) : png).writeImageToStream (image, stream);
-        files[name] = stream.getMemoryBlock ();
+        files[name] = stream.getMemoryBlock();
     }
 
     std::map<juce::String, juce::MemoryBlock> files;
@@ -66,9 +66,9 @@ int sentenceCount = 0;
     term now and then. */
 juce::String paragraph (int sentences)
 {
-    static const char* const words[] = {"the",     "organ",   "drawbar", "sound",   "register", "program",
-                                        "vibrato", "setting", "key",     "click",   "tone",     "divider",
-                                        "octave",  "delay",   "reverb",  "control", "level",    "page"};
+    static const char* const words[] = { "the",     "organ",   "drawbar", "sound",   "register", "program",
+                                         "vibrato", "setting", "key",     "click",   "tone",     "divider",
+                                         "octave",  "delay",   "reverb",  "control", "level",    "page" };
     juce::String text;
     int w = 0;
 
@@ -94,7 +94,7 @@ juce::String paragraph (int sentences)
 }
 
 /** A page with the structure of the user's manual, about 9 KB long. */
-juce::String manualPage ()
+juce::String manualPage()
 {
     sentenceCount = 0;
     juce::String page;
@@ -127,7 +127,7 @@ juce::String manualPage ()
 
     page << "</ul>\r\n<h4>Extra Sound Parameters</h4>\r\n" << paragraph (10) << "<h4>Midi Control Map</h4>\r\n<ul>\r\n";
 
-    for (auto cc : {7, 11, 12, 13, 14, 15, 16, 17, 31, 93, 40, 41, 42, 91, 43, 44, 45})
+    for (auto cc : { 7, 11, 12, 13, 14, 15, 16, 17, 31, 93, 40, 41, 42, 91, 43, 44, 45 })
         page << "<li>CC#" << cc << " Parameter name " << cc << "</li>\r\n";
 
     page << "</ul>\r\n";
@@ -137,7 +137,7 @@ juce::String manualPage ()
 void renderManualPage (benchmark::State& state, bool mobileStyle, int markedSentenceInterval)
 {
     markEvery = markedSentenceInterval;
-    const auto page = manualPage ();
+    const auto page = manualPage();
     BenchView view;
     view.setBounds (0, 0, 1014, 448);
     view.setMobileStyle (mobileStyle);
@@ -146,13 +146,13 @@ void renderManualPage (benchmark::State& state, bool mobileStyle, int markedSent
     {
         view.clear (true);
         view.setHtml (page);
-        benchmark::DoNotOptimize (view.getContentHeight ());
+        benchmark::DoNotOptimize (view.getContentHeight());
     }
 
-    state.counters["pageBytes"] = (double) page.getNumBytesAsUTF8 ();
-    state.counters["characters"] = (double) view.getTextEditor ().getTotalNumChars ();
-    state.counters["pictures"] = (double) view.getImages ().size ();
-    state.counters["insertions"] = (double) view.getStyledRuns ().size ();
+    state.counters["pageBytes"] = (double) page.getNumBytesAsUTF8();
+    state.counters["characters"] = (double) view.getTextEditor().getTotalNumChars();
+    state.counters["pictures"] = (double) view.getImages().size();
+    state.counters["insertions"] = (double) view.getStyledRuns().size();
 }
 
 // The manual page as the help viewer shows it (mobile style) and in a plain view.

@@ -18,9 +18,9 @@ namespace
 {
 juce::MouseEvent makeMouseEvent (juce::Component& target, juce::ModifierKeys mods)
 {
-    const auto now = juce::Time::getCurrentTime ();
+    const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> position (5.0f, 5.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, 1, false);
@@ -28,7 +28,7 @@ juce::MouseEvent makeMouseEvent (juce::Component& target, juce::ModifierKeys mod
 
 void paintOnce (juce::Component& component)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth ()), juce::jmax (1, component.getHeight ()),
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
                        true);
     juce::Graphics g (image);
     component.paint (g);
@@ -37,14 +37,14 @@ void paintOnce (juce::Component& component)
 juce::Point<float> firstPoint (const juce::Path& path)
 {
     juce::Path::Iterator i (path);
-    EXPECT_TRUE (i.next ());
-    return {i.x1, i.y1};
+    EXPECT_TRUE (i.next());
+    return { i.x1, i.y1 };
 }
 
 /** The direction of the gear's first outline point, seen from the centre of the area. */
 double orientation (const CQorLogo& logo)
 {
-    const auto p = firstPoint (logo.symbol) - logo.symbolArea.getCentre ();
+    const auto p = firstPoint (logo.symbol) - logo.symbolArea.getCentre();
     return std::atan2 ((double) p.y, (double) p.x);
 }
 
@@ -89,15 +89,15 @@ TEST (CQorLogo, PathDataIsASixteenToothGearStream)
 
         if (command == 'm' || command == 'l')
         {
-            const auto x = readFloat ();
-            endPoints.push_back ({x, readFloat ()});
+            const auto x = readFloat();
+            endPoints.push_back ({ x, readFloat() });
         }
         else if (command == 'b')
         {
             for (int i = 0; i < 4; ++i)
-                readFloat ();
-            const auto x = readFloat ();
-            endPoints.push_back ({x, readFloat ()});
+                readFloat();
+            const auto x = readFloat();
+            endPoints.push_back ({ x, readFloat() });
         }
         else if (command == 'e')
         {
@@ -119,11 +119,11 @@ TEST (CQorLogo, PathDataIsASixteenToothGearStream)
     juce::Path path;
     juce::MemoryInputStream stream (data, 837, false);
     path.loadPathFromStream (stream);
-    EXPECT_TRUE (path.isUsingNonZeroWinding ());
-    const auto bounds = path.getBounds ();
-    EXPECT_NEAR (bounds.getWidth (), 17.9f, 0.1f);
-    EXPECT_NEAR (bounds.getHeight (), 17.9f, 0.1f);
-    const auto centre = bounds.getCentre ();
+    EXPECT_TRUE (path.isUsingNonZeroWinding());
+    const auto bounds = path.getBounds();
+    EXPECT_NEAR (bounds.getWidth(), 17.9f, 0.1f);
+    EXPECT_NEAR (bounds.getHeight(), 17.9f, 0.1f);
+    const auto centre = bounds.getCentre();
 
     int tips = 0, roots = 0;
 
@@ -136,12 +136,12 @@ TEST (CQorLogo, PathDataIsASixteenToothGearStream)
         else if (std::abs (r - 7.8f) < 0.02f)
             ++roots;
         else
-            ADD_FAILURE () << "point at radius " << r;
+            ADD_FAILURE() << "point at radius " << r;
     }
 
     EXPECT_EQ (tips, 32);
     EXPECT_EQ (roots, 32);
-    EXPECT_NEAR (endPoints.front ().getDistanceFrom (centre), 7.8f, 0.02f);
+    EXPECT_NEAR (endPoints.front().getDistanceFrom (centre), 7.8f, 0.02f);
 
     // Each tooth: tip corners 6.8 degrees apart, 22.5 degrees per tooth.
     const auto angleOf = [&] (juce::Point<float> p)
@@ -159,7 +159,7 @@ TEST (CQorLogo, LaysOutItsBoxesAndGearForTheEditorsSize)
 {
     CQorLogo logo;
     logo.setSize (150, 50);
-    EXPECT_EQ (logo.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (logo.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_EQ (logo.colour, juce::Colour (0xffffffff));
     EXPECT_EQ (logo.angle, 0.0f);
 
@@ -171,10 +171,10 @@ TEST (CQorLogo, LaysOutItsBoxesAndGearForTheEditorsSize)
     EXPECT_EQ (logo.symbolArea, juce::Rectangle<float> (125.0f, 25.0f, 21.0f, 21.0f));
 
     // The gear fills its area, centred, keeping its proportions.
-    const auto gear = logo.symbol.getBounds ();
-    EXPECT_NEAR (gear.getWidth (), 21.0f, 0.05f);
-    EXPECT_NEAR (gear.getCentreX (), 135.5f, 0.05f);
-    EXPECT_NEAR (gear.getCentreY (), 35.5f, 0.05f);
+    const auto gear = logo.symbol.getBounds();
+    EXPECT_NEAR (gear.getWidth(), 21.0f, 0.05f);
+    EXPECT_NEAR (gear.getCentreX(), 135.5f, 0.05f);
+    EXPECT_NEAR (gear.getCentreY(), 35.5f, 0.05f);
 }
 
 TEST (CQorLogo, DrawsInItsColour)
@@ -190,9 +190,9 @@ TEST (CQorLogo, DrawsInItsColour)
     }
 
     // The box outline at the middle of the first box's left edge, and the centre of the gear.
-    EXPECT_GT (image.getPixelAt (2, 25).getAlpha (), 0);
+    EXPECT_GT (image.getPixelAt (2, 25).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (135, 35), logo.colour);
-    EXPECT_EQ (image.getPixelAt (40, 44).getAlpha (), 0);
+    EXPECT_EQ (image.getPixelAt (40, 44).getAlpha(), 0);
 }
 
 TEST (CQorLogo, TheGearTurnsByAngleAtEveryPaint)
@@ -203,7 +203,7 @@ TEST (CQorLogo, TheGearTurnsByAngleAtEveryPaint)
         double stepPerPaint;
     };
 
-    const Case cases[] = {{0.05f, 0.05}, {0.2f, 0.2}, {0.0f, 0.0}, {-0.1f, 0.0}};
+    const Case cases[] = { { 0.05f, 0.05 }, { 0.2f, 0.2 }, { 0.0f, 0.0 }, { -0.1f, 0.0 } };
 
     for (const auto& c : cases)
     {
@@ -242,8 +242,8 @@ TEST (CQorLogo, ReportsEveryMouseReleaseWithAnyButton)
         ++clicks;
     };
 
-    for (auto button : {juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier,
-                        juce::ModifierKeys::middleButtonModifier})
+    for (auto button : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier,
+                         juce::ModifierKeys::middleButtonModifier })
         logo.mouseUp (makeMouseEvent (logo, juce::ModifierKeys (button)));
 
     EXPECT_EQ (clicks, 3);
@@ -254,48 +254,48 @@ TEST (QorAnimatedAboutScreen, StartsHiddenWithACleared512By256Fractal)
 {
     QorAnimatedAboutScreen screen;
 
-    EXPECT_TRUE (screen.credits.isEmpty ());
+    EXPECT_TRUE (screen.credits.isEmpty());
     EXPECT_EQ (screen.frameCounter, 0);
     EXPECT_FLOAT_EQ (screen.huePhase, 0.9f);
-    EXPECT_EQ (screen.fractalImage.getWidth (), 512);
-    EXPECT_EQ (screen.fractalImage.getHeight (), 256);
-    EXPECT_EQ (screen.fractalImage.getFormat (), juce::Image::RGB);
+    EXPECT_EQ (screen.fractalImage.getWidth(), 512);
+    EXPECT_EQ (screen.fractalImage.getHeight(), 256);
+    EXPECT_EQ (screen.fractalImage.getFormat(), juce::Image::RGB);
     EXPECT_EQ (screen.fractalImage.getPixelAt (10, 10), juce::Colour (0xff000000));
-    EXPECT_TRUE (screen.isOpaque ());
-    EXPECT_NE (screen.getCachedComponentImage (), nullptr);
-    EXPECT_FALSE (screen.isVisible ());
+    EXPECT_TRUE (screen.isOpaque());
+    EXPECT_NE (screen.getCachedComponentImage(), nullptr);
+    EXPECT_FALSE (screen.isVisible());
 }
 
 TEST (QorAnimatedAboutScreen, CreditsNameTheProductVersionAndBuildDate)
 {
     QorAnimatedAboutScreen screen;
-    screen.showCredits ();
+    screen.showCredits();
 
     const auto& credits = screen.credits;
     EXPECT_TRUE (credits.startsWith ("\nQor Kestrum\n\nCode by: "));
     const auto lines = juce::StringArray::fromLines (credits);
-    ASSERT_EQ (lines.size (), 8);
+    ASSERT_EQ (lines.size(), 8);
     EXPECT_EQ (lines[0], "");
     EXPECT_EQ (lines[1], "Qor Kestrum");
     EXPECT_EQ (lines[2], "");
-    EXPECT_TRUE (lines[3].startsWith ("Code by: ") && lines[3].length () > 9);
-    EXPECT_TRUE (lines[4].startsWith ("UI by: ") && lines[4].length () > 7);
-    EXPECT_TRUE (lines[5].isNotEmpty ());
+    EXPECT_TRUE (lines[3].startsWith ("Code by: ") && lines[3].length() > 9);
+    EXPECT_TRUE (lines[4].startsWith ("UI by: ") && lines[4].length() > 7);
+    EXPECT_TRUE (lines[5].isNotEmpty());
     EXPECT_EQ (lines[6], "");
     EXPECT_TRUE (lines[7].startsWith ("Version: 1.0.0 - build date: "));
     EXPECT_TRUE (lines[7].endsWith (" "));
 
     // The build date reads like "3 Dec 2026": day without a leading zero, English month, year.
-    const auto date = QorAnimatedAboutScreen::getBuildDate ();
+    const auto date = QorAnimatedAboutScreen::getBuildDate();
     EXPECT_EQ (lines[7], "Version: 1.0.0 - build date: " + date + " ");
     const auto parts = juce::StringArray::fromTokens (date, " ", "");
-    ASSERT_EQ (parts.size (), 3);
+    ASSERT_EQ (parts.size(), 3);
     EXPECT_TRUE (parts[0].containsOnly ("0123456789") && ! parts[0].startsWith ("0"));
     EXPECT_TRUE (
-        juce::StringArray ({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+        juce::StringArray ({ "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
             .contains (parts[1]));
-    EXPECT_EQ (parts[2].length (), 4);
-    EXPECT_GE (parts[2].getIntValue (), 2023);
+    EXPECT_EQ (parts[2].length(), 4);
+    EXPECT_GE (parts[2].getIntValue(), 2023);
 }
 
 TEST (QorAnimatedAboutScreen, RendersTheMandelbrotSetInCyclingHues)
@@ -318,8 +318,8 @@ TEST (QorAnimatedAboutScreen, RendersTheMandelbrotSetInCyclingHues)
     // Escaped points are fully saturated, bright, opaque hues of red.
     const auto edge = image.getPixelAt (400, 60);
     EXPECT_NE (edge, juce::Colour (0xff000000));
-    EXPECT_FLOAT_EQ (edge.getSaturation (), 1.0f);
-    EXPECT_FLOAT_EQ (edge.getBrightness (), 1.0f);
+    EXPECT_FLOAT_EQ (edge.getSaturation(), 1.0f);
+    EXPECT_FLOAT_EQ (edge.getBrightness(), 1.0f);
 
     // The next paint shifts every hue by 0.005.
     paintOnce (screen);
@@ -333,7 +333,7 @@ TEST (QorAnimatedAboutScreen, EveryPaintAdvancesTheHueOffsetAndWrapsIt)
         float before, after;
     };
 
-    const Case cases[] = {{0.9f, 0.905f}, {0.0f, 0.005f}, {0.994f, 0.999f}, {0.996f, 0.001f}};
+    const Case cases[] = { { 0.9f, 0.905f }, { 0.0f, 0.005f }, { 0.994f, 0.999f }, { 0.996f, 0.001f } };
 
     QorAnimatedAboutScreen screen;
     screen.setSize (64, 32);
@@ -352,7 +352,7 @@ TEST (QorAnimatedAboutScreen, DrawsTheCreditsOnlyForTheFirst750Frames)
 {
     QorAnimatedAboutScreen screen;
     screen.setSize (1024, 512);
-    screen.showCredits ();
+    screen.showCredits();
 
     const auto creditPixels = [&] (int frame)
     {
@@ -384,34 +384,34 @@ TEST (QorAnimatedAboutScreen, DrawsTheCreditsOnlyForTheFirst750Frames)
 
 TEST (QorAnimatedAboutScreen, FadesInOnShowCreditsAndOutOnAnyMousePress)
 {
-    if (! kestrum::test::hasDisplay ())
-        GTEST_SKIP () << "needs a display";
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
 
     juce::Component window;
     window.setSize (400, 200);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
-    for (auto button : {juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier})
+    for (auto button : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier })
     {
         QorAnimatedAboutScreen screen;
-        screen.setBounds (window.getLocalBounds ());
+        screen.setBounds (window.getLocalBounds());
         juce::Component other;
         window.addChildComponent (screen);
         window.addAndMakeVisible (other);
 
-        screen.showCredits ();
-        EXPECT_TRUE (screen.isVisible ());
-        EXPECT_EQ (window.getIndexOfChildComponent (&screen), window.getNumChildComponents () - 1);
-        EXPECT_LT (screen.getAlpha (), 0.5f);
+        screen.showCredits();
+        EXPECT_TRUE (screen.isVisible());
+        EXPECT_EQ (window.getIndexOfChildComponent (&screen), window.getNumChildComponents() - 1);
+        EXPECT_LT (screen.getAlpha(), 0.5f);
 
         kestrum::test::pumpMessages (500);
-        EXPECT_FLOAT_EQ (screen.getAlpha (), 1.0f);
+        EXPECT_FLOAT_EQ (screen.getAlpha(), 1.0f);
 
         screen.mouseDown (makeMouseEvent (screen, juce::ModifierKeys (button)));
-        EXPECT_FALSE (screen.isVisible ());
+        EXPECT_FALSE (screen.isVisible());
         kestrum::test::pumpMessages (400);
-        EXPECT_FALSE (juce::Desktop::getInstance ().getAnimator ().isAnimating ());
+        EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
         window.removeChildComponent (&screen);
         window.removeChildComponent (&other);
     }
@@ -419,8 +419,8 @@ TEST (QorAnimatedAboutScreen, FadesInOnShowCreditsAndOutOnAnyMousePress)
 
 TEST (QorAnimatedAboutScreen, AnimatesWhileItsOwnerAdvancesTheFrames)
 {
-    if (! kestrum::test::hasDisplay ())
-        GTEST_SKIP () << "needs a display";
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
 
     juce::Component window;
     window.setSize (512, 256);
@@ -428,9 +428,9 @@ TEST (QorAnimatedAboutScreen, AnimatesWhileItsOwnerAdvancesTheFrames)
     window.setVisible (true);
 
     QorAnimatedAboutScreen screen;
-    screen.setBounds (window.getLocalBounds ());
+    screen.setBounds (window.getLocalBounds());
     window.addAndMakeVisible (screen);
-    screen.showCredits ();
+    screen.showCredits();
 
     // The owner's 33 ms timer: one frame per tick, at most 750, and a repaint each time.
     struct Ticker : juce::Timer
@@ -441,17 +441,17 @@ TEST (QorAnimatedAboutScreen, AnimatesWhileItsOwnerAdvancesTheFrames)
         {
         }
 
-        void timerCallback () override
+        void timerCallback() override
         {
             s.frameCounter = juce::jmin (s.frameCounter + 1, QorAnimatedAboutScreen::creditFrames);
-            s.repaint ();
+            s.repaint();
         }
     } ticker (screen);
 
     ticker.startTimer (33);
     const auto hueBefore = screen.huePhase;
     kestrum::test::pumpMessages (600);
-    ticker.stopTimer ();
+    ticker.stopTimer();
 
     EXPECT_GE (screen.frameCounter, 5);
     EXPECT_NE (screen.huePhase, hueBefore);

@@ -43,7 +43,7 @@ const unsigned char CQorLogo::pathData[837] = {
     65,  155, 219, 6,   65,  99,  101, 0,   0,
 };
 
-CQorLogo::CQorLogo ()
+CQorLogo::CQorLogo()
 {
     juce::MemoryInputStream stream (pathData, sizeof (pathData), false);
     symbol.loadPathFromStream (stream);
@@ -60,31 +60,31 @@ void CQorLogo::mouseUp (const juce::MouseEvent& e)
 
 void CQorLogo::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth ();
+    const auto w = (float) getWidth();
 
     g.setColour (colour);
 
     const auto side = w / 3.0f - 4.0f;
-    boxes[0] = {2.0f, 2.0f, side, side};
-    boxes[1] = {side + 6.0f, 2.0f, side, side};
-    boxes[2] = {2.0f * side + 10.0f, 2.0f, side, side};
-    symbolArea = {2.0f * side + 10.0f + side / 2.0f, side / 2.0f + 2.0f, side / 2.0f - 2.0f, side / 2.0f - 2.0f};
+    boxes[0] = { 2.0f, 2.0f, side, side };
+    boxes[1] = { side + 6.0f, 2.0f, side, side };
+    boxes[2] = { 2.0f * side + 10.0f, 2.0f, side, side };
+    symbolArea = { 2.0f * side + 10.0f + side / 2.0f, side / 2.0f + 2.0f, side / 2.0f - 2.0f, side / 2.0f - 2.0f };
 
     for (const auto& box : boxes)
         g.drawRoundedRectangle (box, w / 40.0f, juce::jmax (w / 200.0f, 1.0f));
 
     g.setFont (juce::Font (side / 1.75f, juce::Font::bold));
 
-    const char* const letters[] = {"Q", "o", "r"};
+    const char* const letters[] = { "Q", "o", "r" };
 
-    for (size_t i = 0; i < boxes.size (); ++i)
+    for (size_t i = 0; i < boxes.size(); ++i)
         g.drawText (letters[i], boxes[i].reduced (2.0f, 0.0f), juce::Justification::topLeft, true);
 
     symbol.applyTransform (symbol.getTransformToScaleToFit (symbolArea, true, juce::Justification::centred));
 
     if (angle > 0.0f)
         symbol.applyTransform (
-            juce::AffineTransform::rotation (angle, symbolArea.getCentreX (), symbolArea.getCentreY ()));
+            juce::AffineTransform::rotation (angle, symbolArea.getCentreX(), symbolArea.getCentreY()));
 
     g.fillPath (symbol);
 }

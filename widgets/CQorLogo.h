@@ -11,7 +11,7 @@
 class CQorLogo : public juce::Component
 {
 public:
-    CQorLogo ();
+    CQorLogo();
 
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -27,7 +27,7 @@ public:
     juce::Path symbol;
 
     /** Colour of every stroke, letter and the gear. */
-    juce::Colour colour{0xffffffff};
+    juce::Colour colour{ 0xffffffff };
 
     /** Rotation in radians added to the gear at each paint (none when 0 or less). */
     float angle = 0.0f;

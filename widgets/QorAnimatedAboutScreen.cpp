@@ -8,61 +8,61 @@ constexpr int fadeMilliseconds = 250;
 constexpr int maxIterations = 32;
 } // namespace
 
-QorAnimatedAboutScreen::QorAnimatedAboutScreen ()
+QorAnimatedAboutScreen::QorAnimatedAboutScreen()
 {
     setOpaque (true);
     setBufferedToImage (true);
 }
 
-juce::String QorAnimatedAboutScreen::getBuildDate ()
+juce::String QorAnimatedAboutScreen::getBuildDate()
 {
     // __DATE__ reads "Mmm dd yyyy" (a day below 10 has a leading blank).
     const auto tokens = juce::StringArray::fromTokens (__DATE__, " ", "");
     juce::StringArray parts;
 
     for (const auto& token : tokens)
-        if (token.isNotEmpty ())
+        if (token.isNotEmpty())
             parts.add (token);
 
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     int month = 0;
 
     for (int i = 0; i < 12; ++i)
         if (parts[0] == months[i])
             month = i;
 
-    return juce::Time (parts[2].getIntValue (), month, parts[1].getIntValue (), 12, 0).toString (true, false);
+    return juce::Time (parts[2].getIntValue(), month, parts[1].getIntValue(), 12, 0).toString (true, false);
 }
 
-void QorAnimatedAboutScreen::showCredits ()
+void QorAnimatedAboutScreen::showCredits()
 {
-    credits = juce::String ();
+    credits = juce::String();
     credits << "\nQor Kestrum\n\n"
             << "Code by: Qorvane Audio Engineering\n"
             << "UI by: Qorvane Design Studio\n"
             << "www.qorvane.com\n\n"
             << "Version: "
             << "1.0.0"
-            << " - build date: " << getBuildDate () << " ";
+            << " - build date: " << getBuildDate() << " ";
 
     toFront (true);
-    juce::Desktop::getInstance ().getAnimator ().fadeIn (this, fadeMilliseconds);
+    juce::Desktop::getInstance().getAnimator().fadeIn (this, fadeMilliseconds);
 }
 
 void QorAnimatedAboutScreen::mouseDown (const juce::MouseEvent&)
 {
-    juce::Desktop::getInstance ().getAnimator ().fadeOut (this, fadeMilliseconds);
+    juce::Desktop::getInstance().getAnimator().fadeOut (this, fadeMilliseconds);
 }
 
-void QorAnimatedAboutScreen::resized () {}
+void QorAnimatedAboutScreen::resized() {}
 
 void QorAnimatedAboutScreen::paint (juce::Graphics& g)
 {
-    const auto cx = getWidth () / 2;
-    const auto cy = getHeight () / 2;
+    const auto cx = getWidth() / 2;
+    const auto cy = getHeight() / 2;
 
-    renderFractal ();
+    renderFractal();
 
     huePhase += 0.005f;
 
@@ -70,22 +70,22 @@ void QorAnimatedAboutScreen::paint (juce::Graphics& g)
         huePhase -= 1.0f;
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (fractalImage, getLocalBounds ().toFloat ());
+    g.drawImage (fractalImage, getLocalBounds().toFloat());
 
     if (frameCounter < creditFrames)
     {
         g.setFont (20.0f);
         g.setColour (juce::Colour (0xfff0f0fa));
-        g.drawFittedText (credits, cx - 200, cy - 100, 400, 200, juce::Justification::centred, credits.length () + 1);
+        g.drawFittedText (credits, cx - 200, cy - 100, 400, 200, juce::Justification::centred, credits.length() + 1);
     }
 }
 
-void QorAnimatedAboutScreen::renderFractal ()
+void QorAnimatedAboutScreen::renderFractal()
 {
-    fractalImage.clear (fractalImage.getBounds ());
+    fractalImage.clear (fractalImage.getBounds());
 
-    const auto width = fractalImage.getWidth ();
-    const auto height = fractalImage.getHeight ();
+    const auto width = fractalImage.getWidth();
+    const auto height = fractalImage.getHeight();
     const auto log32 = std::log (32.0);
 
     juce::Image::BitmapData pixels (fractalImage, juce::Image::BitmapData::writeOnly);

@@ -7,10 +7,10 @@
 
 namespace
 {
-const juce::String defaultFontName{"Verdana"};
+const juce::String defaultFontName{ "Verdana" };
 constexpr float defaultFontSize = 18.0f;
-const juce::Colour defaultTextColour{0xffffffff};
-const juce::Colour defaultBackgroundColour{0xff000000};
+const juce::Colour defaultTextColour{ 0xffffffff };
+const juce::Colour defaultBackgroundColour{ 0xff000000 };
 
 constexpr int hintHeight = 25;
 
@@ -24,7 +24,7 @@ juce::String attributeValue (const juce::String& tag, const juce::String& name)
     if (at < 0)
         return {};
 
-    const auto start = at + name.length () + 1;
+    const auto start = at + name.length() + 1;
     const auto end = tag.indexOfChar (start + 1, '"');
 
     if (end < 0)
@@ -37,7 +37,7 @@ juce::String attributeValue (const juce::String& tag, const juce::String& name)
     value minus 0x1000000 is the ARGB colour, so six digits give an opaque colour. */
 juce::Colour colourValue (const juce::String& text)
 {
-    const auto value = (juce::uint32) text.removeCharacters ("#").getHexValue32 ();
+    const auto value = (juce::uint32) text.removeCharacters ("#").getHexValue32();
     return juce::Colour ((juce::uint32) (value - 0x1000000u));
 }
 
@@ -53,7 +53,7 @@ juce::juce_wchar numericReferenceValue (const juce::String& digits)
 {
     std::uint32_t value = 0;
 
-    for (auto p = digits.getCharPointer (); isDigit (*p); ++p)
+    for (auto p = digits.getCharPointer(); isDigit (*p); ++p)
     {
         value = value * 10u + (std::uint32_t) (*p - '0');
 
@@ -85,9 +85,9 @@ struct QorHtmlTextEdit::ParserState
     juce::juce_wchar lastChar = 0;
 };
 
-QorHtmlTextEdit::QorHtmlTextEdit ()
+QorHtmlTextEdit::QorHtmlTextEdit()
 {
-    textEditor = std::make_unique<juce::TextEditor> (juce::String (), (juce::juce_wchar) 0);
+    textEditor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     textEditor->setScrollbarsShown (false);
     textEditor->setMultiLine (true, true);
     textEditor->setReadOnly (true);
@@ -107,16 +107,16 @@ QorHtmlTextEdit::QorHtmlTextEdit ()
     clear (true);
 
     showUrlHints = true;
-    resized ();
+    resized();
 
     addMouseListener (this, true);
 }
 
-QorHtmlTextEdit::~QorHtmlTextEdit ()
+QorHtmlTextEdit::~QorHtmlTextEdit()
 {
     removeMouseListener (this);
-    links.clear ();
-    images.clear ();
+    links.clear();
+    images.clear();
 }
 
 //==============================================================================
@@ -126,11 +126,11 @@ void QorHtmlTextEdit::clear (bool resetStyle)
     searchPosition = 0;
     lastSearch = {};
 
-    links.clearQuick ();
-    images.clear ();
-    styledRuns.clearQuick ();
+    links.clearQuick();
+    images.clear();
+    styledRuns.clearQuick();
 
-    textEditor->clear ();
+    textEditor->clear();
     textEditor->setCaretPosition (0);
 
     if (resetStyle)
@@ -139,7 +139,7 @@ void QorHtmlTextEdit::clear (bool resetStyle)
         fontSize = savedFontSize = defaultFontSize;
         styleFlags = 0;
         textColour = savedTextColour = defaultTextColour;
-        applyCurrentFont ();
+        applyCurrentFont();
         textEditor->setColour (juce::TextEditor::textColourId, defaultTextColour);
         textEditor->setColour (juce::TextEditor::backgroundColourId, defaultBackgroundColour);
     }
@@ -154,7 +154,7 @@ juce::String QorHtmlTextEdit::getInstalledTypefaceName (const juce::String& name
     {
         std::set<juce::String> names;
 
-        for (const auto& family : juce::Font::findAllTypefaceNames ())
+        for (const auto& family : juce::Font::findAllTypefaceNames())
             names.insert (family);
 
         return names;
@@ -163,18 +163,18 @@ juce::String QorHtmlTextEdit::getInstalledTypefaceName (const juce::String& name
     if (name.startsWithChar ('<') || installed.count (name) > 0)
         return name;
 
-    return juce::Font::getDefaultSansSerifFontName ();
+    return juce::Font::getDefaultSansSerifFontName();
 }
 
-void QorHtmlTextEdit::applyCurrentFont ()
+void QorHtmlTextEdit::applyCurrentFont()
 {
-    commitPendingText ();
+    commitPendingText();
     textEditor->setFont (juce::Font (getInstalledTypefaceName (fontName), fontSize, styleFlags));
 }
 
 void QorHtmlTextEdit::setEditorTextColour (juce::Colour colour)
 {
-    commitPendingText ();
+    commitPendingText();
     textEditor->setColour (juce::TextEditor::textColourId, colour);
 }
 
@@ -194,26 +194,26 @@ void QorHtmlTextEdit::setMobileStyle (bool on)
 
     if (on)
     {
-        cover = std::make_unique<juce::Component> ();
+        cover = std::make_unique<juce::Component>();
         textEditor->addAndMakeVisible (*cover);
 
-        viewport.setViewedComponent (textEditor.get (), false);
+        viewport.setViewedComponent (textEditor.get(), false);
         viewport.setScrollBarsShown (false, false, true, false);
         viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
         addAndMakeVisible (viewport);
     }
 
-    resized ();
+    resized();
 }
 
-void QorHtmlTextEdit::resized ()
+void QorHtmlTextEdit::resized()
 {
-    textEditor->setBounds (0, 0, getWidth (), mobileStyle ? contentHeight : getHeight ());
+    textEditor->setBounds (0, 0, getWidth(), mobileStyle ? contentHeight : getHeight());
 
     if (cover != nullptr)
     {
-        cover->setBounds (textEditor->getBounds ());
-        viewport.setBounds (0, 0, getWidth (), getHeight ());
+        cover->setBounds (textEditor->getBounds());
+        viewport.setBounds (0, 0, getWidth(), getHeight());
     }
 }
 
@@ -227,19 +227,19 @@ void QorHtmlTextEdit::insertText (const juce::String& text)
     pendingText += text;
 }
 
-void QorHtmlTextEdit::commitPendingText ()
+void QorHtmlTextEdit::commitPendingText()
 {
-    if (pendingText.isEmpty ())
+    if (pendingText.isEmpty())
         return;
 
-    const auto start = textEditor->getCaretPosition ();
-    const auto font = textEditor->getFont ();
+    const auto start = textEditor->getCaretPosition();
+    const auto font = textEditor->getFont();
     const auto colour = textEditor->findColour (juce::TextEditor::textColourId);
 
     textEditor->insertTextAtCaret (pendingText);
 
-    styledRuns.add ({{start, start + pendingText.length ()}, font, colour});
-    pendingText.clear ();
+    styledRuns.add ({ { start, start + pendingText.length() }, font, colour });
+    pendingText.clear();
 }
 
 void QorHtmlTextEdit::setHtml (juce::String html)
@@ -260,34 +260,34 @@ void QorHtmlTextEdit::setHtml (juce::String html)
 
     auto flush = [&]
     {
-        if (run.isEmpty ())
+        if (run.isEmpty())
             return;
 
         run.add (0);
-        const juce::String text (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (run.begin ())));
-        run.clearQuick ();
+        const juce::String text (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (run.begin())));
+        run.clearQuick();
 
         // The run goes to insertPosition (the text editor clamps it to the end of the text).
-        const auto pendingLength = pendingText.length ();
-        const auto caret = textEditor->getCaretPosition () + pendingLength;
-        const auto total = textEditor->getTotalNumChars () + pendingLength;
+        const auto pendingLength = pendingText.length();
+        const auto caret = textEditor->getCaretPosition() + pendingLength;
+        const auto total = textEditor->getTotalNumChars() + pendingLength;
 
         if (juce::jlimit (0, total, insertPosition) != caret)
         {
-            commitPendingText ();
+            commitPendingText();
             textEditor->setCaretPosition (insertPosition);
         }
 
         insertText (text);
     };
 
-    for (auto p = html.getCharPointer (); ! p.isEmpty ();)
+    for (auto p = html.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = p.getAndAdvance ();
+        const auto c = p.getAndAdvance();
 
         if (c == '<')
         {
-            flush ();
+            flush();
             inTag = true;
             continue;
         }
@@ -302,10 +302,10 @@ void QorHtmlTextEdit::setHtml (juce::String html)
 
             inTag = false;
 
-            if (! inEntity && tagText.isNotEmpty ())
+            if (! inEntity && tagText.isNotEmpty())
             {
                 processTag (tagText, state);
-                tagText.clear ();
+                tagText.clear();
                 continue;
             }
             // With an entity open, ">" joins its name below; an empty tag lets ">" through as text.
@@ -313,7 +313,7 @@ void QorHtmlTextEdit::setHtml (juce::String html)
 
         if (c == '&')
         {
-            flush ();
+            flush();
             inEntity = true;
             continue;
         }
@@ -328,10 +328,10 @@ void QorHtmlTextEdit::setHtml (juce::String html)
 
             inEntity = false;
 
-            if (entityName.isNotEmpty ())
+            if (entityName.isNotEmpty())
             {
                 resolveEntity (entityName);
-                entityName.clear ();
+                entityName.clear();
                 continue;
             }
             // "&;" shows the ";" as text.
@@ -355,14 +355,14 @@ void QorHtmlTextEdit::setHtml (juce::String html)
         ++insertPosition;
     }
 
-    flush ();
-    commitPendingText ();
+    flush();
+    commitPendingText();
     textEditor->setScrollToShowCursor (true);
 
-    contentHeight = textEditor->getTextHeight ();
+    contentHeight = textEditor->getTextHeight();
 
     if (mobileStyle)
-        resized ();
+        resized();
 }
 
 //==============================================================================
@@ -384,43 +384,43 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
     else if (t == "i" || t == "em")
     {
         styleFlags |= juce::Font::italic;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "/i" || t == "/em")
     {
         styleFlags ^= juce::Font::italic;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "b" || t == "strong")
     {
         styleFlags |= juce::Font::bold;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "/b" || t == "/strong")
     {
         styleFlags ^= juce::Font::bold;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "u")
     {
         styleFlags |= juce::Font::underlined;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "/u")
     {
         styleFlags ^= juce::Font::underlined;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t.startsWith ("a "))
     {
         savedTextColour = textColour;
         styleFlags = juce::Font::underlined;
-        applyCurrentFont ();
+        applyCurrentFont();
         setEditorTextColour (linkColour);
 
         // An anchor without a target makes no link: its closing tag must not record the
         // previous link's target again.
-        currentHref.clear ();
+        currentHref.clear();
 
         if (t.contains ("href"))
         {
@@ -433,22 +433,22 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
     else if (t == "/a")
     {
         styleFlags ^= juce::Font::underlined;
-        applyCurrentFont ();
+        applyCurrentFont();
         setEditorTextColour (savedTextColour);
         currentLinkRange.setEnd (insertPosition);
 
-        if (currentHref.isNotEmpty ())
-            links.add ({currentHref, currentLinkRange});
+        if (currentHref.isNotEmpty())
+            links.add ({ currentHref, currentLinkRange });
 
-        currentHref.clear ();
+        currentHref.clear();
     }
     else if (t.startsWith ("font "))
     {
         if (t.contains ("size"))
         {
             savedFontSize = fontSize;
-            fontSize = attributeValue (t, "size").getFloatValue ();
-            applyCurrentFont ();
+            fontSize = attributeValue (t, "size").getFloatValue();
+            applyCurrentFont();
         }
 
         if (t.contains ("color"))
@@ -462,14 +462,14 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
         {
             savedFontName = fontName;
             fontName = attributeValue (t, "face");
-            applyCurrentFont ();
+            applyCurrentFont();
         }
     }
     else if (t == "/font")
     {
         fontName = savedFontName;
         fontSize = savedFontSize;
-        applyCurrentFont ();
+        applyCurrentFont();
         textColour = savedTextColour;
         setEditorTextColour (textColour);
     }
@@ -477,12 +477,12 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
     {
         savedFontSize = fontSize;
         fontSize *= (t == "small" ? 0.75f : 1.25f);
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "/small" || t == "/big")
     {
         fontSize = savedFontSize;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t.startsWith ("li"))
     {
@@ -493,18 +493,18 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
     {
         insertLineBreaks ("\n", 1);
     }
-    else if (t.startsWith ("h") && containsHeadingLevel ())
+    else if (t.startsWith ("h") && containsHeadingLevel())
     {
         savedFontSize = fontSize;
-        const auto last = t.getLastCharacter ();
+        const auto last = t.getLastCharacter();
         const auto level = isDigit (last) ? (int) (last - '0') : 0;
         fontSize = (float) ((10 - level) * 4);
-        applyCurrentFont ();
+        applyCurrentFont();
     }
-    else if (t.startsWith ("/h") && containsHeadingLevel ())
+    else if (t.startsWith ("/h") && containsHeadingLevel())
     {
         fontSize = savedFontSize;
-        applyCurrentFont ();
+        applyCurrentFont();
         insertLineBreaks ("\n\n", 2);
     }
     else if (t.startsWith ("p ") || t == "p" || t == "/p")
@@ -522,7 +522,7 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
         textColour = savedTextColour;
         fontName = savedFontName;
         styleFlags = 0;
-        applyCurrentFont ();
+        applyCurrentFont();
         setEditorTextColour (textColour);
     }
     else if (t == "pre")
@@ -530,16 +530,16 @@ void QorHtmlTextEdit::processTag (const juce::String& t, ParserState& state)
         state.inPre = true;
         styleFlags = 0;
         savedFontName = fontName;
-        fontName = juce::Font::getDefaultMonospacedFontName ();
+        fontName = juce::Font::getDefaultMonospacedFontName();
         fontSize = 12.0f;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t == "/pre")
     {
         state.inPre = false;
         fontSize = savedFontSize;
         fontName = savedFontName;
-        applyCurrentFont ();
+        applyCurrentFont();
     }
     else if (t.startsWith ("img "))
     {
@@ -575,10 +575,10 @@ void QorHtmlTextEdit::resolveEntity (const juce::String& name)
     insertPosition += 1;
 }
 
-juce::Component* QorHtmlTextEdit::getTextSurface () const
+juce::Component* QorHtmlTextEdit::getTextSurface() const
 {
     if (auto* inner = dynamic_cast<juce::Viewport*> (textEditor->getChildComponent (0)))
-        return inner->getViewedComponent ();
+        return inner->getViewedComponent();
 
     return nullptr;
 }
@@ -596,27 +596,27 @@ void QorHtmlTextEdit::insertImage (const juce::String& t, ParserState& state)
 
     const auto image = juce::ImageCache::getFromMemory (data, size);
 
-    commitPendingText ();
+    commitPendingText();
 
     auto* component = images.add (std::make_unique<juce::ImageComponent> (src));
     component->setImage (image);
 
     // The caret rectangle is in the text editor's coordinates, which move when its inner view
     // scrolls; the picture lives on the scrolled text surface, so it is placed in that one's.
-    const auto caret = textEditor->getCaretRectangle ();
-    const auto lineHeight = caret.getHeight ();
-    auto* surface = getTextSurface ();
+    const auto caret = textEditor->getCaretRectangle();
+    const auto lineHeight = caret.getHeight();
+    auto* surface = getTextSurface();
     const auto scrolled =
-        surface != nullptr ? surface->getLocalPoint (textEditor.get (), caret.getPosition ()) : caret.getPosition ();
-    const auto x = textEditor->getLeftIndent ();
+        surface != nullptr ? surface->getLocalPoint (textEditor.get(), caret.getPosition()) : caret.getPosition();
+    const auto x = textEditor->getLeftIndent();
     const auto y = scrolled.y + lineHeight;
 
-    auto width = image.isValid () ? image.getWidth () : 0;
-    auto height = image.isValid () ? image.getHeight () : 0;
+    auto width = image.isValid() ? image.getWidth() : 0;
+    auto height = image.isValid() ? image.getHeight() : 0;
 
     if (t.contains ("width"))
     {
-        const auto wanted = attributeValue (t, "width").getIntValue ();
+        const auto wanted = attributeValue (t, "width").getIntValue();
 
         if (wanted > 0 && width > 0)
         {
@@ -654,11 +654,11 @@ void QorHtmlTextEdit::applyStyleAttribute (juce::String style)
     {
         const auto parts = juce::StringArray::fromTokens (declaration, ":", "'");
 
-        if (parts.size () < 2)
+        if (parts.size() < 2)
             continue;
 
-        const auto name = parts[0].trim ();
-        const auto value = parts[1].trim ();
+        const auto name = parts[0].trim();
+        const auto value = parts[1].trim();
 
         if (name == "text-decoration")
         {
@@ -673,7 +673,7 @@ void QorHtmlTextEdit::applyStyleAttribute (juce::String style)
         else if (name == "font-size")
         {
             if (value.contains ("px"))
-                fontSize = (float) value.replace ("px", "").getIntValue ();
+                fontSize = (float) value.replace ("px", "").getIntValue();
         }
         else if (name == "font-family")
         {
@@ -686,13 +686,13 @@ void QorHtmlTextEdit::applyStyleAttribute (juce::String style)
         }
     }
 
-    applyCurrentFont ();
+    applyCurrentFont();
 }
 
 //==============================================================================
 bool QorHtmlTextEdit::findText (const juce::String& text)
 {
-    if (text.isEmpty ())
+    if (text.isEmpty())
     {
         searchPosition = 0;
         lastSearch = {};
@@ -701,7 +701,7 @@ bool QorHtmlTextEdit::findText (const juce::String& text)
     }
 
     lastSearch = text;
-    const auto content = textEditor->getText ();
+    const auto content = textEditor->getText();
 
     if (! content.contains (text))
         return false;
@@ -714,15 +714,15 @@ bool QorHtmlTextEdit::findText (const juce::String& text)
         found = content.indexOf (0, text);
     }
 
-    textEditor->setHighlightedRegion ({found, found + text.length ()});
-    searchPosition = found + text.length ();
+    textEditor->setHighlightedRegion ({ found, found + text.length() });
+    searchPosition = found + text.length();
 
     // Only a component on the screen can take the focus.
-    if (textEditor->isShowing ())
-        textEditor->grabKeyboardFocus ();
+    if (textEditor->isShowing())
+        textEditor->grabKeyboardFocus();
 
     if (mobileStyle)
-        viewport.setViewPosition (0, textEditor->getCaretRectangle ().getY ());
+        viewport.setViewPosition (0, textEditor->getCaretRectangle().getY());
 
     return true;
 }
@@ -732,7 +732,7 @@ const QorHtmlTextEdit::LinkRange* QorHtmlTextEdit::findLinkAt (const juce::Mouse
 {
     // The text editor and the cover share one coordinate space; events over anything else on
     // the text (a picture) are brought into it too.
-    const auto position = e.getEventRelativeTo (textEditor.get ()).getPosition ();
+    const auto position = e.getEventRelativeTo (textEditor.get()).getPosition();
     const auto index = textEditor->getTextIndexAt (position);
 
     for (const auto& link : links)
@@ -744,11 +744,11 @@ const QorHtmlTextEdit::LinkRange* QorHtmlTextEdit::findLinkAt (const juce::Mouse
 
 void QorHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
 {
-    if (textEditor->getMouseCursor () != juce::MouseCursor::NormalCursor)
+    if (textEditor->getMouseCursor() != juce::MouseCursor::NormalCursor)
     {
         textEditor->setMouseCursor (juce::MouseCursor::NormalCursor);
         hintVisible = false;
-        repaint ();
+        repaint();
     }
 
     const auto* link = findLinkAt (e);
@@ -763,8 +763,8 @@ void QorHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
         hintVisible = true;
         hintText = link->href;
         hintWidth = (int) std::ceil (hintFont.getStringWidthFloat (hintText)) + 10;
-        hintPosition = e.getEventRelativeTo (this).getPosition () + juce::Point<int> (15, 15);
-        repaint ();
+        hintPosition = e.getEventRelativeTo (this).getPosition() + juce::Point<int> (15, 15);
+        repaint();
     }
 }
 
@@ -773,14 +773,14 @@ void QorHtmlTextEdit::paintOverChildren (juce::Graphics& g)
     if (! hintVisible)
         return;
 
-    hintPosition.x = hintPosition.x < 0 ? 0 : juce::jmin (hintPosition.x, getWidth () - hintWidth);
-    hintPosition.y = hintPosition.y < 0 ? 0 : juce::jmin (hintPosition.y, getHeight () - hintHeight);
+    hintPosition.x = hintPosition.x < 0 ? 0 : juce::jmin (hintPosition.x, getWidth() - hintWidth);
+    hintPosition.y = hintPosition.y < 0 ? 0 : juce::jmin (hintPosition.y, getHeight() - hintHeight);
 
     const juce::Rectangle<int> box (hintPosition.x, hintPosition.y, hintWidth, hintHeight);
 
     g.setFont (hintFont);
     g.setColour (juce::Colour (0xfff5f5dc));
-    g.fillRoundedRectangle (box.toFloat (), 5.0f);
+    g.fillRoundedRectangle (box.toFloat(), 5.0f);
     g.setColour (juce::Colour (0xff000000));
     g.drawText (hintText, box, juce::Justification::centred, true);
 }
@@ -823,16 +823,16 @@ bool QorHtmlTextEdit::isSafeWebLink (const juce::String& href)
     const auto host = authority.upToFirstOccurrenceOf (":", false, false);
     const auto port = authority.fromFirstOccurrenceOf (":", false, false);
 
-    if (host.isEmpty () || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ||
+    if (host.isEmpty() || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ||
         host.startsWithChar ('-') || host.startsWithChar ('.'))
         return false;
 
-    if (authority.containsChar (':') && (port.isEmpty () || ! port.containsOnly ("0123456789") || port.length () > 5))
+    if (authority.containsChar (':') && (port.isEmpty() || ! port.containsOnly ("0123456789") || port.length() > 5))
         return false;
 
-    for (auto p = rest.getCharPointer (); ! p.isEmpty ();)
+    for (auto p = rest.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = p.getAndAdvance ();
+        const auto c = p.getAndAdvance();
 
         if (! isUrlCharacter (c))
             return false;
@@ -841,7 +841,7 @@ bool QorHtmlTextEdit::isSafeWebLink (const juce::String& href)
         if (c == '%')
         {
             for (int digit = 0; digit < 2; ++digit)
-                if (p.isEmpty () || juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance ()) < 0)
+                if (p.isEmpty() || juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance()) < 0)
                     return false;
         }
     }
@@ -852,10 +852,10 @@ bool QorHtmlTextEdit::isSafeWebLink (const juce::String& href)
 void QorHtmlTextEdit::openWebLink (const juce::String& href)
 {
     // The address goes to the browser exactly as written (no re-encoding of its query).
-    juce::URL::createWithoutParsing (href).launchInDefaultBrowser ();
+    juce::URL::createWithoutParsing (href).launchInDefaultBrowser();
 }
 
 const char* QorHtmlTextEdit::findEmbeddedFile (const juce::String& resourceName, int& sizeInBytes)
 {
-    return getEmbeddedResource (resourceName.toRawUTF8 (), sizeInBytes);
+    return getEmbeddedResource (resourceName.toRawUTF8(), sizeInBytes);
 }

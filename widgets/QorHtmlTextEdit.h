@@ -31,8 +31,8 @@ public:
         juce::Colour colour;
     };
 
-    QorHtmlTextEdit ();
-    ~QorHtmlTextEdit () override;
+    QorHtmlTextEdit();
+    ~QorHtmlTextEdit() override;
 
     /** Empties the view (text, links, pictures, search); with resetStyle also restores white
         "Verdana" 18 on black. */
@@ -44,7 +44,7 @@ public:
     /** Applies the value of a span's style attribute to the style of the following text. */
     void applyStyleAttribute (juce::String style);
 
-    juce::TextEditor& getTextEditor () noexcept { return *textEditor; }
+    juce::TextEditor& getTextEditor() noexcept { return *textEditor; }
 
     void setBackgroundColour (juce::Colour colour);
     void setShowUrlHints (bool shouldShow);
@@ -56,7 +56,7 @@ public:
 
     /** The text editor's font for the following text becomes (fontName, fontSize, styleFlags);
         a typeface that is not installed is replaced by the default sans-serif one. */
-    void applyCurrentFont ();
+    void applyCurrentFont();
 
     /** name when that typeface is installed (or is one of JUCE's placeholder names), otherwise
         the default sans-serif typeface name. */
@@ -67,23 +67,23 @@ public:
         those a shell would act on inside double quotes. */
     static bool isSafeWebLink (const juce::String& href);
 
-    const juce::Array<LinkRange>& getLinks () const noexcept { return links; }
-    const juce::OwnedArray<juce::ImageComponent>& getImages () const noexcept { return images; }
-    const juce::Array<StyledRun>& getStyledRuns () const noexcept { return styledRuns; }
-    int getContentHeight () const noexcept { return contentHeight; }
-    int getInsertPosition () const noexcept { return insertPosition; }
-    juce::String getFontName () const { return fontName; }
-    float getFontSize () const noexcept { return fontSize; }
-    int getStyleFlags () const noexcept { return styleFlags; }
-    juce::Colour getTextColour () const noexcept { return textColour; }
-    bool isHintVisible () const noexcept { return hintVisible; }
-    juce::String getHintText () const { return hintText; }
-    juce::Rectangle<int> getHintBounds () const { return {hintPosition.x, hintPosition.y, hintWidth, 25}; }
+    const juce::Array<LinkRange>& getLinks() const noexcept { return links; }
+    const juce::OwnedArray<juce::ImageComponent>& getImages() const noexcept { return images; }
+    const juce::Array<StyledRun>& getStyledRuns() const noexcept { return styledRuns; }
+    int getContentHeight() const noexcept { return contentHeight; }
+    int getInsertPosition() const noexcept { return insertPosition; }
+    juce::String getFontName() const { return fontName; }
+    float getFontSize() const noexcept { return fontSize; }
+    int getStyleFlags() const noexcept { return styleFlags; }
+    juce::Colour getTextColour() const noexcept { return textColour; }
+    bool isHintVisible() const noexcept { return hintVisible; }
+    juce::String getHintText() const { return hintText; }
+    juce::Rectangle<int> getHintBounds() const { return { hintPosition.x, hintPosition.y, hintWidth, 25 }; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paintOverChildren (juce::Graphics& g) override;
-    void resized () override;
+    void resized() override;
 
     /** Called with the href of a clicked link that does not begin with "http". */
     std::function<void (const juce::String&)> onLinkClicked;
@@ -111,27 +111,27 @@ private:
     void resolveEntity (const juce::String& name);
     void insertImage (const juce::String& tag, ParserState& state);
     void insertText (const juce::String& text);
-    void commitPendingText ();
+    void commitPendingText();
     void setEditorTextColour (juce::Colour colour);
     const LinkRange* findLinkAt (const juce::MouseEvent& e) const;
-    juce::Component* getTextSurface () const;
+    juce::Component* getTextSurface() const;
 
     int insertPosition = 0;
     int searchPosition = 0;
-    juce::String fontName{"Verdana"};
-    juce::String savedFontName{"Verdana"};
+    juce::String fontName{ "Verdana" };
+    juce::String savedFontName{ "Verdana" };
     float fontSize = 18.0f;
     float savedFontSize = 18.0f;
     int styleFlags = 0;
-    juce::Colour textColour{0xffffffff};
-    juce::Colour savedTextColour{0xffffffff};
-    const juce::Colour linkColour{0xffffff00};
+    juce::Colour textColour{ 0xffffffff };
+    juce::Colour savedTextColour{ 0xffffffff };
+    const juce::Colour linkColour{ 0xffffff00 };
     bool showUrlHints = true;
     int contentHeight = 0;
     bool hintVisible = false;
     juce::String hintText;
     juce::Point<int> hintPosition;
-    juce::Font hintFont{"Arial", 14.0f, juce::Font::plain};
+    juce::Font hintFont{ "Arial", 14.0f, juce::Font::plain };
     int hintWidth = 100;
     juce::OwnedArray<juce::ImageComponent> images;
     juce::String currentHref;
