@@ -6,6 +6,13 @@ namespace
 {
 constexpr int fadeMilliseconds = 250;
 constexpr int maxIterations = 32;
+
+// The product version the build gives the plug-in.
+#ifdef JucePlugin_VersionString
+const char* const versionString = JucePlugin_VersionString;
+#else
+const char* const versionString = "1.0.0";
+#endif
 } // namespace
 
 QorAnimatedAboutScreen::QorAnimatedAboutScreen()
@@ -42,9 +49,7 @@ void QorAnimatedAboutScreen::showCredits()
             << "Code by: Qorvane Audio Engineering\n"
             << "UI by: Qorvane Design Studio\n"
             << "www.qorvane.com\n\n"
-            << "Version: "
-            << "1.0.0"
-            << " - build date: " << getBuildDate() << " ";
+            << "Version: " << versionString << " - build date: " << getBuildDate() << " ";
 
     toFront (true);
     juce::Desktop::getInstance().getAnimator().fadeIn (this, fadeMilliseconds);
