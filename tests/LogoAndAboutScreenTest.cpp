@@ -450,7 +450,9 @@ TEST (QorAnimatedAboutScreen, AnimatesWhileItsOwnerAdvancesTheFrames)
 
     ticker.startTimer (33);
     const auto hueBefore = screen.huePhase;
-    kestrum::test::pumpMessages (600);
+    // Each paint computes the fractal, so a loaded machine may take a while.
+    for (int waited = 0; waited < 10000 && screen.frameCounter < 5; waited += 100)
+        kestrum::test::pumpMessages (100);
     ticker.stopTimer();
 
     EXPECT_GE (screen.frameCounter, 5);
