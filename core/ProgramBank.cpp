@@ -26,7 +26,8 @@ bool toApplicableValue (double storedValue, float& value) noexcept
 }
 
 /** Writes the bytes to a temporary file beside the target and moves it over the
-    target only when every byte was written. */
+    target only when every byte reached the disk. (JUCE's FileOutputStream does
+    not report a short write, as on a full disk, so the size is checked.) */
 bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
 {
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -43,7 +44,7 @@ bool replaceFileWithData (const juce::File& target, const void* data, size_t num
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -130,7 +131,9 @@ bool ProgramBank::backUpBankFile()
 
 bool ProgramBank::writeBankFile (const juce::XmlElement& root)
 {
-    return root.writeTo (bankFile, juce::XmlElement::TextFormat());
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+    return replaceFileWithData (bankFile, text.getData(), text.getDataSize());
 }
 
 bool ProgramBank::loadBank()
