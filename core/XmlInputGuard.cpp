@@ -1,5 +1,7 @@
 #include "XmlInputGuard.h"
 
+#include <cstring>
+
 namespace
 {
 bool startsWith (const char* p, const char* end, const char* literal) noexcept
@@ -158,7 +160,7 @@ int deepestNesting (const char* p, const char* end, int limit) noexcept
 bool XmlInputGuard::isSafeToParse (const juce::String& text)
 {
     const auto* begin = text.toRawUTF8();
-    const auto* end = begin + text.getNumBytesAsUTF8();
+    const auto* end = begin + std::strlen (begin);
 
     return ! holdsDeclaration (begin, end) && deepestNesting (begin, end, maxDepth) <= maxDepth;
 }
