@@ -215,6 +215,7 @@ int ProgramBank::saveProgram (const juce::String& name)
     }
 
     const bool overwrite = programElement != nullptr;
+    const auto overwrittenId = overwrite ? programElement->getIntAttribute ("ID") : 0;
 
     if (! overwrite)
     {
@@ -275,7 +276,19 @@ int ProgramBank::saveProgram (const juce::String& name)
         return -1;
 
     loadBank();
-    return overwrite ? currentProgramIndex : programs.size() - 1;
+
+    if (! overwrite)
+        return programs.size() - 1; // the new program has the largest id
+
+    if (juce::isPositiveAndBelow (currentProgramIndex, programs.size()))
+        return currentProgramIndex;
+
+    // Nothing valid is current: report the stored program, not a failure.
+    for (int i = 0; i < programs.size(); ++i)
+        if (programs.getReference (i).id == overwrittenId)
+            return i;
+
+    return 0;
 }
 
 bool ProgramBank::deleteProgram (int index)

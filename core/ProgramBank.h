@@ -48,7 +48,8 @@ public:
     /** Stores the current parameter values under this name: overwrites the
         program of that name in the file, or appends a new program whose id is
         free both in the list and in the file. Backs up the bank file first.
-        Returns the current program index (overwrite) or the new program's index
+        Returns the current program index (overwrite; the overwritten program's
+        index when no program of the list is current) or the new program's index
         (append), or -1 when nothing was stored: the file exists but does not
         parse or has another root, the backup failed, or the write failed. */
     int saveProgram (const juce::String& name);

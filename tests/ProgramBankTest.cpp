@@ -437,6 +437,10 @@ TEST_F (ProgramBankTest, DeletingTheLastProgramLeavesTheCurrentIndexPastTheEnd)
     EXPECT_EQ (bank.getPrograms().size(), 4);
     EXPECT_EQ (parse (bankFile())->getNumChildElements(), 4);
     EXPECT_TRUE (bytesOf (backupFile()) == backupBefore) << "deleting makes no backup";
+
+    // With no valid current program, an overwrite reports the stored program.
+    EXPECT_EQ (bank.saveProgram ("Go fuzzy"), 3);
+    EXPECT_EQ (bank.getCurrentProgramIndex(), 4);
 }
 
 TEST_F (ProgramBankTest, RenamingChangesOnlyTheNameAttribute)
@@ -457,8 +461,14 @@ TEST_F (ProgramBankTest, RenamingChangesOnlyTheNameAttribute)
     processor.changeProgramName (1, "Renamed");
     EXPECT_EQ (processor.getProgramName (1), "Renamed");
 
+    // Names with markup characters and quotes are escaped and read back unchanged.
+    const juce::String awkward = "Say \"hi\" & <bye> 'now'";
+    EXPECT_EQ (bank.saveProgram (awkward), 5);
+    EXPECT_EQ (bank.getProgramName (5), awkward);
+    EXPECT_TRUE (bankFile().loadFileAsString().contains ("Name=\"Say &quot;hi&quot; &amp; &lt;bye&gt; 'now'\""));
+
     const auto before = bytesOf (bankFile());
-    EXPECT_FALSE (bank.setProgramAttribute (5, "Name", "x"));
+    EXPECT_FALSE (bank.setProgramAttribute (6, "Name", "x"));
     EXPECT_FALSE (bank.setProgramAttribute (-1, "Name", "x"));
     EXPECT_FALSE (bank.setProgramAttribute (0, "not a name", "x")) << "would make the file unreadable";
     EXPECT_FALSE (bank.setProgramAttribute (0, "", "x"));
@@ -791,11 +801,17 @@ TEST (ProgramBankLoading, ProgramElementsAreReadAndFoundByTheirIds)
     EXPECT_NEAR (instance.processor.value ("sld_DB_8"), 0.6f, 1.0e-6f);
     EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
 
+    // Deleting either of them removes the first element with that id.
+    EXPECT_TRUE (bank.deleteProgram (2));
+    EXPECT_FALSE (instance.bankFile().loadFileAsString().contains ("first two"));
+    EXPECT_TRUE (instance.bankFile().loadFileAsString().contains ("second two"));
+    ASSERT_EQ (bank.getPrograms().size(), 6);
+
     // "07" is not the id 7.
-    EXPECT_FALSE (bank.loadProgram (6));
+    EXPECT_FALSE (bank.loadProgram (5));
     EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
-    EXPECT_FALSE (bank.deleteProgram (6));
-    EXPECT_FALSE (bank.loadProgram (7));
+    EXPECT_FALSE (bank.deleteProgram (5));
+    EXPECT_FALSE (bank.loadProgram (6));
     EXPECT_FALSE (bank.loadProgram (-1));
 }
 
@@ -805,7 +821,7 @@ TEST_F (ProgramBankTest, AChangedDisplayNameAddsAnElementWhoseValueWins)
     auto& bank = start();
     processor.set ("sld_Volume", 0.6f);
 
-    EXPECT_EQ (bank.saveProgram ("p"), -1) << "nothing is current yet, so the current index is returned";
+    EXPECT_EQ (bank.saveProgram ("p"), 0) << "nothing is current: the stored program's index, not a failure";
 
     const auto root = parse (bankFile());
     const auto* program = root->getChildElement (0);
