@@ -126,13 +126,8 @@ TEST (EmbeddedResources, EveryEntryPresentInResourcesIsEmbeddedWholeWithATrailin
 
 TEST (EmbeddedResources, AllTwentyFourFilesAreEmbedded)
 {
-    int present = 0;
     for (const auto& entry : kEntries)
-        present += resourcesFolder().getChildFile (entry.fileName).existsAsFile() ? 1 : 0;
-
-    if (present < 24)
-        GTEST_SKIP() << "only " << present << " of the 24 embedded files are in resources/ yet; the pictures, "
-                     << "\"MainUI.xml\" and \"help.htm\" come with the embedded-data work";
+        EXPECT_TRUE (resourcesFolder().getChildFile (entry.fileName).existsAsFile()) << entry.fileName;
 
     for (const auto& entry : kEntries)
     {
