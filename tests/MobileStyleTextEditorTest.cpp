@@ -236,16 +236,46 @@ TEST (MobileStyleTextEditorOnScreen, TheFieldTakesTheFocusAfterAQuarterSecond)
         GTEST_SKIP() << "needs a display";
 
     OverlayHost h;
+    juce::TextEditor elsewhere; // another control of the owner that holds the focus at first
+    h.host.addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (0, 0, 100, 30);
     h.host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     h.host.setVisible (true);
-    pumpMessages (50);
+
+    // Only a focused window hands the keyboard focus on, and other test processes on the same
+    // display may take it: the check counts only while this window keeps the focus throughout.
+    auto* peer = h.host.getPeer();
+    const auto ready = juce::Time::getMillisecondCounter() + 1000;
+    while (! peer->isFocused() && juce::Time::getMillisecondCounter() < ready)
+        pumpMessages (10);
+    pumpMessages (100); // the window's own focus events come in after the server's answer
+
+    elsewhere.grabKeyboardFocus();
+    bool windowKeptFocus = peer->isFocused() && elsewhere.hasKeyboardFocus (false);
 
     h.overlay->showEditor (true, "Enter: ", "abc");
-    pumpMessages (100);
-    EXPECT_FALSE (h.overlay->getTextField().hasKeyboardFocus (false));
-    pumpMessages (400);
-    EXPECT_TRUE (h.overlay->getTextField().hasKeyboardFocus (false));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() < start + 150)
+    {
+        pumpMessages (5);
+        windowKeptFocus = windowKeptFocus && peer->isFocused();
+    }
+    const bool focusedEarly = h.overlay->getTextField().hasKeyboardFocus (false);
+
+    while (juce::Time::getMillisecondCounter() < start + 450)
+    {
+        pumpMessages (5);
+        windowKeptFocus = windowKeptFocus && peer->isFocused();
+    }
+    const bool focusedLater = h.overlay->getTextField().hasKeyboardFocus (false);
 
     h.overlay.reset();
     h.host.removeFromDesktop();
+
+    if (! windowKeptFocus)
+        GTEST_SKIP() << "another window took the focus";
+
+    EXPECT_FALSE (focusedEarly);
+    EXPECT_TRUE (focusedLater);
 }

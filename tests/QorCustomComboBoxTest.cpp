@@ -45,6 +45,10 @@ struct ComboPage
 
         page.addToDesktop (0);
         page.setVisible (true);
+
+        // Other test processes open windows on the same display and take its focus, which
+        // closes an open list; focus changes are fed to the combo by hand where they matter.
+        juce::Desktop::getInstance().removeFocusChangeListener (combo.get());
         pumpMessages (30);
     }
 
@@ -74,10 +78,24 @@ struct ComboPage
     void openAndSettle()
     {
         clickAt (combo->getBounds().getCentre());
+        waitUntil ([this] { return combo->isListOpen(); });
         settle();
     }
 
-    void settle() { pumpMessages (kAnimationMs + 120); }
+    // Lets a running animation and its completion step finish, also on a busy machine.
+    void settle()
+    {
+        pumpMessages (kAnimationMs + 60);
+        waitUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+        pumpMessages (kAnimationMs + 60);
+    }
+
+    static void waitUntil (const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+            pumpMessages (10);
+    }
 
     bool listAttached() const { return combo->getViewport().getParentComponent() == &page; }
 

@@ -322,7 +322,10 @@ TEST (QorDialogWindowOnScreen, HoldsExactlyOneModalStateWhileShown)
     pumpMessages (50);
     EXPECT_TRUE (h.dialog.isCurrentlyModal (true));
     EXPECT_EQ (modal.getNumModalComponents(), 1);
-    EXPECT_TRUE (h.dialog.hasKeyboardFocus (true));
+    if (h.host.getPeer()->isFocused())
+    {
+        EXPECT_TRUE (h.dialog.hasKeyboardFocus (true));
+    }
 
     // The fade-in brings it to full opacity within its 150 ms.
     pumpMessages (300);

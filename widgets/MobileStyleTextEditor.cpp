@@ -1,5 +1,7 @@
 #include "widgets/MobileStyleTextEditor.h"
 
+#include "widgets/DelayedCall.h"
+
 #include <cmath>
 
 //==============================================================================
@@ -93,11 +95,7 @@ void MobileStyleTextEditor::showEditor (bool show, const juce::String& prompt, c
     textField.onEscapeKey = [this] { cancelEdit(); };
     textField.setText (text, false);
 
-    juce::Component::SafePointer<MobileStyleTextEditor> safeThis (this);
-    juce::Timer::callAfterDelay (kFocusDelayMs, [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->focusEditor();
-    });
+    DelayedCall::afterDelay (*this, kFocusDelayMs, [this] { focusEditor(); });
 
     okButton = std::make_unique<juce::TextButton> ("OK");
     addAndMakeVisible (*okButton);

@@ -1,5 +1,7 @@
 #include "widgets/QorCustomComboBox.h"
 
+#include "widgets/DelayedCall.h"
+
 //==============================================================================
 QorCustomComboBox::ClickableLabel::ClickableLabel (const juce::String& itemText, int id)
     : juce::Label (itemText, itemText)
@@ -228,11 +230,7 @@ void QorCustomComboBox::showList()
     juce::Desktop::getInstance().getAnimator().animateComponent (&viewport, end, 1.0f, animationTime, false, 0.0,
                                                                  0.0);
 
-    juce::Component::SafePointer<QorCustomComboBox> safeThis (this);
-    juce::Timer::callAfterDelay (animationTime, [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->listOpened();
-    });
+    DelayedCall::afterDelay (*this, animationTime, [this] { listOpened(); });
 }
 
 void QorCustomComboBox::listOpened()
@@ -259,11 +257,7 @@ void QorCustomComboBox::hideList()
     juce::Desktop::getInstance().getAnimator().animateComponent (&viewport, target, 1.0f, animationTime, false, 0.0,
                                                                  0.0);
 
-    juce::Component::SafePointer<QorCustomComboBox> safeThis (this);
-    juce::Timer::callAfterDelay (animationTime, [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->removeListFromParent();
-    });
+    DelayedCall::afterDelay (*this, animationTime, [this] { removeListFromParent(); });
 }
 
 void QorCustomComboBox::removeListFromParent()
