@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "widgets/QorDialogWindow.h"
@@ -361,4 +362,36 @@ TEST (QorDialogWindowOnScreen, AutoCloseDialogHidesItselfAfterTwoHundredTicks)
     EXPECT_FALSE (h.dialog.isCurrentlyModal (false));
     EXPECT_GE (h.dialog.getProgress(), 400.0f);
     EXPECT_EQ (answers, 0);
+}
+
+TEST (QorDialogWindow, ShowAndHideMayBeCalledFromAnotherThread)
+{
+    DialogHost h;
+    std::atomic<int> step { 0 };
+
+    juce::Thread::launch ([&] {
+        h.dialog.showDialog (QorDialogWindow::busy, "Please wait", "Loading...", nullptr);
+        step = 1;
+        while (step.load() != 2)
+            juce::Thread::sleep (1);
+        h.dialog.hideDialog();
+        step = 3;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (step.load() != 1 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+
+    ASSERT_EQ (step.load(), 1);
+    EXPECT_TRUE (h.dialog.isVisible());
+    EXPECT_EQ (h.dialog.getTitle(), "Please wait");
+    pumpMessages (100); // the pendulum's timer runs on the message thread
+    EXPECT_GT (h.dialog.getProgress(), 0.0f);
+
+    step = 2;
+    while (step.load() != 3 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+
+    ASSERT_EQ (step.load(), 3);
+    EXPECT_FALSE (h.dialog.isVisible());
 }

@@ -57,6 +57,7 @@ TEST (SquareButton, FaceAndCaptionColoursFollowStateAndEnablement)
 
         button.setEnabled (c.enabled);
         const auto image = snapshot (button);
+        writePng (image, "square-button-" + juce::String (c.clicks) + (c.enabled ? "" : "-disabled"));
 
         EXPECT_TRUE (pixelIs (image, kFaceX, kFaceY, juce::Colour (c.face)));
         // The 2-pixel corner is rounded: the very corner pixel is not fully covered.
@@ -135,10 +136,21 @@ TEST (QuickLabel, SitsAtXFiveSizedToItsText)
 
     // Transparent background: only the text's own pixels are painted.
     const auto image = snapshot (label);
+    writePng (image, "quick-label");
     int opaque = 0, clear = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             (image.getPixelAt (x, y).getAlpha() == 0 ? clear : opaque)++;
     EXPECT_GT (opaque, 20);
     EXPECT_GT (clear, opaque);
+
+    // The text is not squeezed: it reaches from the first to the last column of the label.
+    auto columnHasInk = [&image] (int x) {
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 40)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (columnHasInk (0) || columnHasInk (1));
+    EXPECT_TRUE (columnHasInk (image.getWidth() - 1) || columnHasInk (image.getWidth() - 2));
 }

@@ -51,9 +51,11 @@ void QorDialogWindow::showDialog (int newType, juce::String newTitle, juce::Stri
     progress = 0.0f;
 
     backgroundColour = findColour (juce::AlertWindow::backgroundColourId);
-    setDescription ("Alert window: " + title + "Text: " + message);
 
+    // Everything that touches components holds the message-manager lock (the caller may be
+    // another thread); the accessibility text notifies the accessibility clients too.
     const juce::MessageManagerLock lock;
+    setDescription ("Alert window: " + title + "Text: " + message);
 
     okButton->setVisible (true);
 
