@@ -306,7 +306,8 @@ TEST (ImgToggleButton, ShowsTheFramesOfItsKindThroughPressAndRelease)
         { "momentary built with 5 frames", 5, false, false,
           { { S::press, 1 }, { S::release, 0 }, { S::press, 1 }, { S::release, 0 } } },
         { "reversed momentary", 2, false, true, { { S::press, 0 }, { S::release, 1 } } },
-        { "reversed 3-frame latch", 3, true, true, { { S::press, 1 }, { S::release, 0 }, { S::press, 1 }, { S::release, 2 } } },
+        { "reversed 3-frame latch", 3, true, true,
+          { { S::press, 1 }, { S::release, 0 }, { S::press, 1 }, { S::release, 2 } } },
     };
 
     for (const auto& c : cases)

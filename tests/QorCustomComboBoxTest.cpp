@@ -280,13 +280,14 @@ TEST (QorCustomComboBoxOnScreen, ListDrawsBackgroundDotAndScrollArrows)
     EXPECT_TRUE (pixelIs (image, 0, 100, kOutline));
     EXPECT_TRUE (pixelIs (image, 11, 15, kText, 3));
     EXPECT_TRUE (pixelIs (image, 11, 45, kListBackground, 3)); // no dot beside item 2
-    EXPECT_TRUE (pixelIs (image, 140, 250 - 15, kListBackground.overlaidWith (kText.withAlpha ((juce::uint8) 0x80)), 6));
+    const auto arrowColour = kListBackground.overlaidWith (kText.withAlpha ((juce::uint8) 0x80));
+    EXPECT_TRUE (pixelIs (image, 140, 250 - 15, arrowColour, 6));
     EXPECT_TRUE (pixelIs (image, 140, 15, kListBackground, 3)); // no up arrow at the top
 
     viewport.setViewPosition (0, 350);
     image = snapshot (viewport);
     writePng (image, "combo-list-bottom");
-    EXPECT_TRUE (pixelIs (image, 140, 15, kListBackground.overlaidWith (kText.withAlpha ((juce::uint8) 0x80)), 6));
+    EXPECT_TRUE (pixelIs (image, 140, 15, arrowColour, 6));
     EXPECT_TRUE (pixelIs (image, 140, 235, kListBackground, 3)); // no down arrow at the end
 
     // Items take the combo's text colour by default, an explicit one otherwise.
@@ -325,7 +326,8 @@ TEST (QorCustomComboBoxOnScreen, EscapeAndFocusElsewhereClose)
 
     EXPECT_TRUE (p.combo->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), nullptr)); // closed: nothing
     p.openAndSettle();
-    EXPECT_TRUE (p.combo->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
+    const juce::KeyPress shiftEscape (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
+    EXPECT_TRUE (p.combo->keyPressed (shiftEscape, nullptr));
     p.settle();
     EXPECT_TRUE (p.combo->isListOpen());
     EXPECT_TRUE (p.combo->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), nullptr));

@@ -114,7 +114,8 @@ TEST (QorDialogWindow, BodyFallsBackToTheLookAndFeel)
     host.addChildComponent (dialog);
 
     dialog.showDialog (QorDialogWindow::info, "T", "M", nullptr);
-    EXPECT_EQ (dialog.getBackgroundColour(), dialog.getLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
+    EXPECT_EQ (dialog.getBackgroundColour(),
+               dialog.getLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
     dialog.hideDialog();
 }
 
@@ -192,6 +193,8 @@ TEST (QorDialogWindow, BusyPendulumSwingsAroundTheBottomCentre)
 
 TEST (QorDialogWindow, ReturnAndEscapeAnswerAndTheKeyTravelsOn)
 {
+    using K = juce::KeyPress;
+    using M = juce::ModifierKeys;
     const struct
     {
         int type;
@@ -199,15 +202,15 @@ TEST (QorDialogWindow, ReturnAndEscapeAnswerAndTheKeyTravelsOn)
         int expectedAnswer; // -1 = none
         bool closes;
     } cases[] = {
-        { QorDialogWindow::okCancel, juce::KeyPress (juce::KeyPress::returnKey), 1, true },
-        { QorDialogWindow::okCancel, juce::KeyPress (juce::KeyPress::escapeKey), 0, true },
-        { QorDialogWindow::okCancel, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0), -1, false },
-        { QorDialogWindow::okCancel, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0), -1, false },
-        { QorDialogWindow::okCancel, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::altModifier, 0), -1, false },
-        { QorDialogWindow::okCancel, juce::KeyPress ('a'), -1, false },
-        { QorDialogWindow::info, juce::KeyPress (juce::KeyPress::escapeKey), 0, true },
-        { QorDialogWindow::busy, juce::KeyPress (juce::KeyPress::returnKey), 1, true },
-        { QorDialogWindow::autoClose, juce::KeyPress (juce::KeyPress::returnKey), 1, true },
+        { QorDialogWindow::okCancel, K (K::returnKey), 1, true },
+        { QorDialogWindow::okCancel, K (K::escapeKey), 0, true },
+        { QorDialogWindow::okCancel, K (K::returnKey, M::shiftModifier, 0), -1, false },
+        { QorDialogWindow::okCancel, K (K::escapeKey, M::ctrlModifier, 0), -1, false },
+        { QorDialogWindow::okCancel, K (K::returnKey, M::altModifier, 0), -1, false },
+        { QorDialogWindow::okCancel, K ('a'), -1, false },
+        { QorDialogWindow::info, K (K::escapeKey), 0, true },
+        { QorDialogWindow::busy, K (K::returnKey), 1, true },
+        { QorDialogWindow::autoClose, K (K::returnKey), 1, true },
     };
 
     for (const auto& c : cases)
@@ -231,17 +234,18 @@ TEST (QorDialogWindow, ButtonsAnswerAndAnEmptyCallbackJustCloses)
 {
     DialogHost h;
     std::vector<bool> answers;
+    const auto record = [&] (bool ok) { answers.push_back (ok); };
 
-    h.dialog.showDialog (QorDialogWindow::okCancel, "DELETE PROGRAM?", "Sure?", [&] (bool ok) { answers.push_back (ok); });
+    h.dialog.showDialog (QorDialogWindow::okCancel, "DELETE PROGRAM?", "Sure?", record);
     click (h.dialog.getCancelButton(), { 60.0f, 15.0f });
     EXPECT_FALSE (h.dialog.isVisible());
 
-    h.dialog.showDialog (QorDialogWindow::okCancel, "DELETE PROGRAM?", "Sure?", [&] (bool ok) { answers.push_back (ok); });
+    h.dialog.showDialog (QorDialogWindow::okCancel, "DELETE PROGRAM?", "Sure?", record);
     click (h.dialog.getOkButton(), { 60.0f, 15.0f });
     EXPECT_EQ (answers, (std::vector<bool> { false, true }));
 
     // An autoClose dialog answered by OK gives true.
-    h.dialog.showDialog (QorDialogWindow::autoClose, "", "", [&] (bool ok) { answers.push_back (ok); });
+    h.dialog.showDialog (QorDialogWindow::autoClose, "", "", record);
     click (h.dialog.getOkButton(), { 60.0f, 15.0f });
     EXPECT_EQ (answers.back(), true);
 

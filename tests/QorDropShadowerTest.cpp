@@ -57,7 +57,8 @@ TEST (QorDropShadower, CoversTheTargetGrownByItsRadiusAndSitsBehindIt)
         EXPECT_EQ (p.page.getChildren().getLast(), &p.control);
         EXPECT_GT (p.page.getIndexOfChildComponent (&shadow), p.page.getIndexOfChildComponent (&p.after));
         EXPECT_EQ (shadow.getShape().getBounds(),
-                   juce::Rectangle<float> ((float) (c.radius - c.offset.x), (float) (c.radius - c.offset.y), 150.0f, 30.0f));
+                   juce::Rectangle<float> ((float) (c.radius - c.offset.x), (float) (c.radius - c.offset.y), 150.0f,
+                                           30.0f));
     }
 }
 

@@ -104,7 +104,8 @@ TEST (SquareButton, ClicksReportThroughOnClickOnly)
         listener.count = &listenerClicks;
         button.addListener (&listener);
 
-        clickOrDrag (button, { 10.0f, 10.0f }, c.drag ? juce::Point<float> (60.0f, 25.0f) : juce::Point<float> (10.0f, 10.0f));
+        const juce::Point<float> press (10.0f, 10.0f);
+        clickOrDrag (button, press, c.drag ? juce::Point<float> (60.0f, 25.0f) : press);
 
         EXPECT_EQ (clicks, c.expectClick ? 1 : 0);
         EXPECT_EQ (button.getIsOn(), c.expectIsOn);

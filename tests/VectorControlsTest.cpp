@@ -85,6 +85,7 @@ TEST (QorRockerSwitch, DisabledSwitchIsDrawnAtHalfOpacity)
 
 TEST (QorRockerSwitch, EveryReleaseButARightOneFlipsAndNotifiesOnce)
 {
+    using M = juce::ModifierKeys;
     const struct
     {
         const char* what;
@@ -92,11 +93,11 @@ TEST (QorRockerSwitch, EveryReleaseButARightOneFlipsAndNotifiesOnce)
         juce::Point<float> releaseAt;
         bool flips;
     } cases[] = {
-        { "left click", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), { 20.0f, 15.0f }, true },
-        { "left click on the background part", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), { 150.0f, 15.0f }, true },
-        { "released outside", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), { 400.0f, 90.0f }, true },
-        { "middle click", juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier), { 20.0f, 15.0f }, true },
-        { "right click", juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), { 20.0f, 15.0f }, false },
+        { "left click", M (M::leftButtonModifier), { 20.0f, 15.0f }, true },
+        { "left click on the background part", M (M::leftButtonModifier), { 150.0f, 15.0f }, true },
+        { "released outside", M (M::leftButtonModifier), { 400.0f, 90.0f }, true },
+        { "middle click", M (M::middleButtonModifier), { 20.0f, 15.0f }, true },
+        { "right click", M (M::rightButtonModifier), { 20.0f, 15.0f }, false },
     };
 
     for (const auto& c : cases)
@@ -268,7 +269,8 @@ const juce::Colour kNotch (0xffabab2a);
 // measured clockwise from straight up.
 juce::Point<int> pointAt (float angle, float distance)
 {
-    return { (int) std::floor (30.0f + distance * std::sin (angle)), (int) std::floor (30.0f - distance * std::cos (angle)) };
+    return { (int) std::floor (30.0f + distance * std::sin (angle)),
+             (int) std::floor (30.0f - distance * std::cos (angle)) };
 }
 } // namespace
 
@@ -356,7 +358,12 @@ TEST (QorCustomKnob, ShadowShapeIsTheDisc)
     {
         int w, h;
         juce::Rectangle<float> circle;
-    } cases[] = { { 60, 60, { 4, 4, 52, 52 } }, { 50, 50, { 4, 4, 42, 42 } }, { 80, 60, { 14, 4, 52, 52 } }, { 51, 51, { 4, 4, 42, 42 } } };
+    } cases[] = {
+        { 60, 60, { 4, 4, 52, 52 } },
+        { 50, 50, { 4, 4, 42, 42 } },
+        { 80, 60, { 14, 4, 52, 52 } },
+        { 51, 51, { 4, 4, 42, 42 } },
+    };
 
     for (const auto& c : cases)
     {

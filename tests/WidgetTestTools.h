@@ -86,7 +86,8 @@ inline juce::Image solidImage (int width, int height, juce::Colour colour)
 /** A mouse event for `target` at a position in its own coordinates. */
 inline juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position,
                                       juce::Point<float> mouseDownPosition, bool wasDragged,
-                                      juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                      juce::ModifierKeys mods = juce::ModifierKeys (
+                                          juce::ModifierKeys::leftButtonModifier),
                                       int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
