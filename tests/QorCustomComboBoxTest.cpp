@@ -240,7 +240,15 @@ TEST (QorCustomComboBoxOnScreen, SeparatorsAndDragsPickNothing)
     p.settle();
     EXPECT_TRUE (p.picks.isEmpty());
     EXPECT_TRUE (p.combo->isListOpen());
-    EXPECT_GT (p.combo->getViewport().getViewPositionY(), 0);
+    const int draggedTo = p.combo->getViewport().getViewPositionY();
+    EXPECT_GT (draggedTo, 0);
+
+    // The wheel scrolls it too.
+    auto& viewport = p.combo->getViewport();
+    const juce::MouseWheelDetails wheel { 0.0f, -0.5f, false, false, false };
+    viewport.mouseWheelMove (mouseEventAt (viewport, { 50.0f, 50.0f }, { 50.0f, 50.0f }, false, {}), wheel);
+    EXPECT_GT (viewport.getViewPositionY(), draggedTo);
+    EXPECT_TRUE (p.picks.isEmpty());
 }
 
 TEST (QorCustomComboBoxOnScreen, OpeningScrollsTheSelectedItemToTheTop)

@@ -190,8 +190,7 @@ void QorCustomComboBox::showList()
         item->setVisible (true);
         listContainer.addAndMakeVisible (item);
         item->setBounds (20, i * h, listWidth - 20, h);
-        // Items lower than 11 pixels still get a (tiny) positive font height.
-        item->setFont (juce::Font ((float) juce::jmax (1, h - 10)));
+        item->setFont (juce::Font ((float) (h - 10)));
 
         if (! menuMode && selectedId > 0)
             listContainer.dotY = h * (getSelectedItemIndex() + 1) - h / 2 - 5;
