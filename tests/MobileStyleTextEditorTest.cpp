@@ -221,6 +221,24 @@ TEST (MobileStyleTextEditor, FadesInOverTwoHundredMilliseconds)
     EXPECT_EQ (h.overlay->getAlpha(), 1.0f);
 }
 
+TEST (MobileStyleTextEditor, FocusStepRunsAQuarterSecondAfterShowing)
+{
+    // The focus step makes the field visible before it takes the focus; a field hidden right
+    // after showEditor shows when the step has run (the focus itself needs a focused window).
+    OverlayHost h;
+    h.overlay->showEditor (true, "Enter: ", "abc");
+    const auto start = juce::Time::getMillisecondCounter();
+    auto& field = h.overlay->getTextField();
+    field.setVisible (false);
+
+    while (! field.isVisible() && juce::Time::getMillisecondCounter() < start + 2000)
+        pumpMessages (1);
+
+    EXPECT_TRUE (field.isVisible());
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 250);
+    EXPECT_LT ((int) (juce::Time::getMillisecondCounter() - start), 1000);
+}
+
 TEST (MobileStyleTextEditor, DeletedBeforeTheFocusStepLeavesItHarmless)
 {
     OverlayHost h;
