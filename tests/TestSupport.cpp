@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace juce
 {
@@ -31,8 +32,9 @@ void pumpMessages (int milliseconds)
 }
 
 TemporaryFolder::TemporaryFolder()
+    // The process id keeps the names of tests that CTest runs in parallel apart.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kestrum-test-", "", false))
+                  .getNonexistentChildFile ("kestrum-test-" + juce::String ((int) getpid()) + "-", "", false))
 {
     folder.createDirectory();
 }

@@ -1,0 +1,26 @@
+#include "Program.h"
+
+Program Program::fromXml (const juce::XmlElement& programElement)
+{
+    Program program;
+    program.id = programElement.getIntAttribute ("ID");
+    program.name = programElement.getStringAttribute ("Name");
+    program.description = programElement.getStringAttribute ("Description");
+    program.favorite = programElement.getBoolAttribute ("Favorite", false);
+    program.programChange = programElement.getIntAttribute ("ProgramChange");
+
+    for (auto* child : programElement.getChildIterator())
+    {
+        if (child->getTagName() != "Parameter")
+            continue;
+
+        ParameterSpec entry;
+        entry.id = child->getStringAttribute ("ID");
+        entry.name = child->getStringAttribute ("Name");
+        entry.defaultValue = (float) child->getDoubleAttribute ("Value");
+        entry.valueString = child->getStringAttribute ("ValueString");
+        program.parameters.add (entry);
+    }
+
+    return program;
+}

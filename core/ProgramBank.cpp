@@ -1,0 +1,537 @@
+#include "ProgramBank.h"
+
+#include "core/EmbeddedResources.h"
+#include "core/XmlInputGuard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const char* const defaultProgramName = "DEFAULT PROGRAM";
+const char* const notLoadedName = "PROGRAMS NOT LOADED!";
+const char* const emptyProgramName = "Empty Program";
+
+/** A stored value as it may reach a parameter: text-valued entries (negative
+    values) and values that are not finite are skipped, the rest is held to 0..1. */
+bool toApplicableValue (double storedValue, float& value) noexcept
+{
+    const auto narrowed = (float) storedValue;
+
+    if (! std::isfinite (narrowed) || narrowed < 0.0f)
+        return false;
+
+    value = juce::jmin (narrowed, 1.0f);
+    return true;
+}
+
+/** Writes the bytes to a temporary file beside the target and moves it over the
+    target only when every byte reached the disk. (JUCE's FileOutputStream does
+    not report a short write, as on a full disk, so the size is checked.) */
+bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (data, numBytes))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+ProgramBank::ProgramBank (const juce::File& folderToUse,
+                          const juce::String& bankNameToUse,
+                          const juce::Array<juce::AudioProcessorParameter*>& parametersToUse)
+    : folder (folderToUse),
+      bankName (bankNameToUse),
+      bankFile (folderToUse.getChildFile (bankNameToUse + ".programs")),
+      backupFile (folderToUse.getChildFile (bankNameToUse + ".programs.bak")),
+      parameters (parametersToUse)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (! loadBank())
+        restoreFactoryBank();
+}
+
+juce::String ProgramBank::bankNameForProduct (const juce::String& productName)
+{
+    return productName.replaceCharacter (' ', '-');
+}
+
+juce::String ProgramBank::getRowId (const juce::AudioProcessorParameter& parameter)
+{
+    const auto index = parameter.getParameterIndex();
+    return juce::isPositiveAndBelow (index, kNumParameters) ? kParameterSpecs[(size_t) index].id : juce::String();
+}
+
+bool ProgramBank::hasBankRoot (const juce::XmlElement& root) const
+{
+    return root.getTagName().equalsIgnoreCase (bankName);
+}
+
+juce::XmlElement* ProgramBank::findProgramElementById (const juce::XmlElement& root, int id) const
+{
+    const juce::String idText (id);
+
+    for (auto* child : root.getChildIterator())
+        if (child->hasAttribute ("ID") && child->getStringAttribute ("ID") == idText)
+            return child;
+
+    return nullptr;
+}
+
+void ProgramBank::applyProgramValues (const juce::XmlElement& programElement)
+{
+    for (auto* parameter : parameters)
+    {
+        const auto rowId = getRowId (*parameter);
+
+        if (rowId.isEmpty())
+            continue;
+
+        for (auto* child : programElement.getChildIterator())
+        {
+            if (child->getStringAttribute ("ID") != rowId)
+                continue;
+
+            float value = 0.0f;
+
+            if (toApplicableValue (child->getDoubleAttribute ("Value"), value))
+                parameter->setValueNotifyingHost (value);
+
+            for (auto& binding : stringValueBindings)
+                if (binding.id == rowId && binding.setValue != nullptr)
+                    binding.setValue (child->getStringAttribute ("ValueString"));
+        }
+    }
+}
+
+bool ProgramBank::backUpBankFile()
+{
+    if (! bankFile.existsAsFile())
+        return true;
+
+    // Copied beside the backup first, so a copy that fails leaves the old backup.
+    juce::TemporaryFile temporary (backupFile, juce::TemporaryFile::useHiddenFile);
+
+    return bankFile.copyFileTo (temporary.getFile())
+           && temporary.getFile().getSize() == bankFile.getSize()
+           && temporary.overwriteTargetFileWithTemporary();
+}
+
+bool ProgramBank::writeBankFile (const juce::XmlElement& root)
+{
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+    return replaceFileWithData (bankFile, text.getData(), text.getDataSize());
+}
+
+bool ProgramBank::loadBank()
+{
+    const juce::ScopedLock sl (bankLock);
+
+    programs.clearQuick();
+
+    const auto root = XmlInputGuard::parseFile (bankFile);
+
+    if (root == nullptr || ! hasBankRoot (*root))
+    {
+        saveProgram (defaultProgramName);
+        return false;
+    }
+
+    juce::Array<Program> loaded;
+
+    for (auto* child : root->getChildIterator())
+        if (child->getTagName() == "Program")
+            loaded.add (Program::fromXml (*child));
+
+    std::stable_sort (loaded.begin(), loaded.end(), [] (const Program& a, const Program& b) { return a.id < b.id; });
+    programs.swapWith (loaded);
+    return true;
+}
+
+bool ProgramBank::loadProgram (int index)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return false;
+
+    const auto id = programs.getReference (index).id;
+    const auto root = XmlInputGuard::parseFile (bankFile);
+
+    if (root == nullptr || ! hasBankRoot (*root))
+        return false;
+
+    const auto* programElement = findProgramElementById (*root, id);
+
+    if (programElement == nullptr)
+        return false;
+
+    applyProgramValues (*programElement);
+    currentProgramIndex = index;
+    return true;
+}
+
+int ProgramBank::saveProgram (const juce::String& name)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (bankFile.existsAsFile())
+    {
+        // A file that cannot be read is never replaced by a new bank.
+        root = XmlInputGuard::parseFile (bankFile);
+
+        if (root == nullptr || ! hasBankRoot (*root))
+            return -1;
+    }
+    else
+    {
+        root = std::make_unique<juce::XmlElement> (bankName);
+    }
+
+    juce::XmlElement* programElement = nullptr;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->hasAttribute ("Name") && child->getStringAttribute ("Name") == name)
+        {
+            programElement = child;
+            break;
+        }
+    }
+
+    const bool overwrite = programElement != nullptr;
+    const auto overwrittenId = overwrite ? programElement->getIntAttribute ("ID") : 0;
+
+    if (! overwrite)
+    {
+        // Other instances share the file: the new id must be free there too.
+        auto newId = getNextFreeProgramId();
+
+        for (auto* child : root->getChildIterator())
+            if (child->hasAttribute ("ID"))
+                newId = juce::jmax (newId, child->getIntAttribute ("ID") + 1);
+
+        programElement = root->createNewChildElement ("Program");
+        programElement->setAttribute ("ID", newId);
+        programElement->setAttribute ("Name", name);
+        programElement->setAttribute ("Description", juce::String());
+        programElement->setAttribute ("Favorite", 0);
+        programElement->setAttribute ("ProgramChange", -1);
+    }
+
+    for (auto* parameter : parameters)
+    {
+        const auto rowId = getRowId (*parameter);
+
+        if (rowId.isEmpty())
+            continue;
+
+        const auto displayName = parameter->getName (9999);
+        juce::XmlElement* parameterElement = nullptr;
+
+        for (auto* child : programElement->getChildIterator())
+        {
+            if (child->hasAttribute ("Name") && child->getStringAttribute ("Name") == displayName)
+            {
+                parameterElement = child;
+                break;
+            }
+        }
+
+        if (parameterElement == nullptr)
+        {
+            parameterElement = programElement->createNewChildElement ("Parameter");
+            parameterElement->setAttribute ("ID", rowId);
+            parameterElement->setAttribute ("Name", displayName);
+        }
+
+        parameterElement->setAttribute ("Value", (double) parameter->getValue());
+
+        for (auto& binding : stringValueBindings)
+        {
+            if (binding.id == rowId)
+            {
+                parameterElement->setAttribute ("ValueString", binding.getValue != nullptr ? binding.getValue() : juce::String());
+                parameterElement->setAttribute ("Value", -1);
+            }
+        }
+    }
+
+    if (! backUpBankFile() || ! writeBankFile (*root))
+        return -1;
+
+    loadBank();
+
+    if (! overwrite)
+        return programs.size() - 1; // the new program has the largest id
+
+    if (juce::isPositiveAndBelow (currentProgramIndex, programs.size()))
+        return currentProgramIndex;
+
+    // Nothing valid is current: report the stored program, not a failure.
+    for (int i = 0; i < programs.size(); ++i)
+        if (programs.getReference (i).id == overwrittenId)
+            return i;
+
+    return 0;
+}
+
+bool ProgramBank::deleteProgram (int index)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return false;
+
+    const auto root = XmlInputGuard::parseFile (bankFile);
+
+    if (root == nullptr || ! hasBankRoot (*root))
+        return false;
+
+    auto* programElement = findProgramElementById (*root, programs.getReference (index).id);
+
+    if (programElement == nullptr)
+        return false;
+
+    root->removeChildElement (programElement, true);
+
+    if (! writeBankFile (*root))
+        return false;
+
+    loadBank();
+
+    if (programs.isEmpty())
+    {
+        initializeProgram();
+        saveProgram (defaultProgramName);
+    }
+
+    return true;
+}
+
+bool ProgramBank::setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    // A name that is not a valid XML name would make the whole file unreadable.
+    if (! juce::isPositiveAndBelow (index, programs.size()) || ! juce::XmlElement::isValidXmlName (attributeName))
+        return false;
+
+    const auto root = XmlInputGuard::parseFile (bankFile);
+
+    if (root == nullptr || ! hasBankRoot (*root))
+        return false;
+
+    auto* programElement = findProgramElementById (*root, programs.getReference (index).id);
+
+    if (programElement == nullptr)
+        return false;
+
+    programElement->setAttribute (attributeName, value);
+
+    if (! writeBankFile (*root))
+        return false;
+
+    loadBank();
+    return true;
+}
+
+void ProgramBank::initializeProgram()
+{
+    const juce::ScopedLock sl (bankLock);
+
+    const auto defaults = createDefaultProgram();
+
+    for (auto* parameter : parameters)
+    {
+        const auto rowId = getRowId (*parameter);
+
+        for (const auto& entry : defaults.parameters)
+            if (entry.id == rowId)
+                parameter->setValueNotifyingHost (entry.defaultValue);
+    }
+}
+
+bool ProgramBank::restoreFactoryBank()
+{
+    const juce::ScopedLock sl (bankLock);
+
+    int size = 0;
+    const auto* data = getEmbeddedResource ("FactoryBank_xml", size);
+
+    if (data == nullptr || size <= 0)
+        return false;
+
+    if (! backUpBankFile() || ! replaceFileWithData (bankFile, data, (size_t) size))
+        return false;
+
+    loadBank();
+    return true;
+}
+
+juce::String ProgramBank::getProgramName (int index) const
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (programs.isEmpty())
+        return notLoadedName;
+
+    if (index >= programs.size())
+        return emptyProgramName;
+
+    if (index < 0)
+        return {};
+
+    return programs.getReference (index).name;
+}
+
+juce::String ProgramBank::getCurrentProgramName() const
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (programs.isEmpty())
+        return notLoadedName;
+
+    if (! juce::isPositiveAndBelow (currentProgramIndex, programs.size()))
+        return {};
+
+    return programs.getReference (currentProgramIndex).name;
+}
+
+int ProgramBank::getCurrentProgramIndex() const
+{
+    const juce::ScopedLock sl (bankLock);
+    return currentProgramIndex;
+}
+
+juce::Array<Program> ProgramBank::getPrograms() const
+{
+    const juce::ScopedLock sl (bankLock);
+    return programs;
+}
+
+int ProgramBank::getNumPrograms() const
+{
+    const juce::ScopedLock sl (bankLock);
+    return programs.size();
+}
+
+int ProgramBank::getNextFreeProgramId() const
+{
+    const juce::ScopedLock sl (bankLock);
+
+    int largest = -1;
+
+    for (const auto& program : programs)
+        largest = juce::jmax (largest, program.id);
+
+    return largest + 1;
+}
+
+Program ProgramBank::createDefaultProgram() const
+{
+    const juce::ScopedLock sl (bankLock);
+
+    Program program;
+    program.id = getNextFreeProgramId();
+    program.name = "NEW PROGRAM";
+    program.description = "New empty program";
+    program.favorite = false;
+    program.programChange = -1;
+
+    for (const auto& row : kParameterSpecs)
+        program.parameters.add (row);
+
+    return program;
+}
+
+juce::String ProgramBank::getStateAsXml() const
+{
+    const juce::ScopedLock sl (bankLock);
+
+    juce::XmlElement root (bankName);
+    auto* programElement = root.createNewChildElement ("Program");
+    programElement->setAttribute ("ID", 0);
+    programElement->setAttribute ("Name", getCurrentProgramName());
+    programElement->setAttribute ("Description", juce::String());
+    programElement->setAttribute ("Favorite", 0);
+    programElement->setAttribute ("ProgramChange", -1);
+    programElement->setAttribute ("ProgramIndex", currentProgramIndex);
+
+    for (auto* parameter : parameters)
+    {
+        const auto rowId = getRowId (*parameter);
+
+        if (rowId.isEmpty())
+            continue;
+
+        auto* parameterElement = programElement->createNewChildElement ("Parameter");
+        parameterElement->setAttribute ("ID", rowId);
+        parameterElement->setAttribute ("Name", parameter->getName (9999));
+        parameterElement->setAttribute ("Value", (double) parameter->getValue());
+
+        for (auto& binding : stringValueBindings)
+        {
+            if (binding.id == rowId)
+            {
+                parameterElement->setAttribute ("ValueString", binding.getValue != nullptr ? binding.getValue() : juce::String());
+                parameterElement->setAttribute ("Value", -1);
+            }
+        }
+    }
+
+    return root.toString();
+}
+
+juce::String ProgramBank::setStateFromXml (const juce::String& xmlText)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    const auto root = XmlInputGuard::parse (xmlText);
+
+    if (root == nullptr || ! hasBankRoot (*root))
+        return {};
+
+    const juce::XmlElement* programElement = nullptr;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("Program"))
+        {
+            programElement = child;
+            break;
+        }
+    }
+
+    if (programElement == nullptr)
+        return {};
+
+    const auto programIndex = programElement->getIntAttribute ("ProgramIndex", 0);
+
+    if (juce::isPositiveAndBelow (programIndex, programs.size()))
+        currentProgramIndex = programIndex;
+
+    applyProgramValues (*programElement);
+    return programElement->getStringAttribute ("Name");
+}
+
+void ProgramBank::addStringValueBinding (const StringValueBinding& binding)
+{
+    const juce::ScopedLock sl (bankLock);
+    stringValueBindings.add (binding);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/Program.h"
+#include "core/StringValueBinding.h"
+
+/** The program store: a list of programs in memory, sorted by id, backed by the
+    bank file "<bankName>.programs" in the settings folder.
+
+    The file is the truth: loading a program parses the file again, and every
+    change parses the file, edits the element tree (elements and attributes this
+    code does not know survive) and writes the whole tree back through a
+    temporary file, then reloads the list. A program is addressed by its position
+    in the sorted list (its program index).
+
+    Every operation holds bankLock, a re-entrant lock, from start to end, so a
+    MIDI program change loading a program on the audio thread never overlaps a
+    store, delete, rename or restore made on the message thread.
+
+    Text read from the bank file or a saved state goes through XmlInputGuard, and
+    stored values are applied clamped to 0..1 (negative values mark text-valued
+    entries and are skipped, as are values that are not finite). */
+class ProgramBank
+{
+public:
+    /** Loads the bank from folder/<bankName>.programs; when that fails (first
+        start, unreadable file, foreign root), writes the factory bank in its
+        place. The parameters are not owned and must outlive the bank; their
+        index in the processor selects their row of kParameterSpecs. */
+    ProgramBank (const juce::File& folder,
+                 const juce::String& bankName,
+                 const juce::Array<juce::AudioProcessorParameter*>& parameters);
+
+    /** The bank name for a product: its name with every space replaced by "-". */
+    static juce::String bankNameForProduct (const juce::String& productName);
+
+    /** Rebuilds the list from the file. When the file is missing, does not parse
+        or has another root, stores "DEFAULT PROGRAM" (which starts a new bank
+        only when there is no file at all) and returns false. */
+    bool loadBank();
+
+    /** Applies the stored values of the program at this index, read from the file,
+        and makes it current. Returns false, changing nothing, when the index is
+        outside the list or the file no longer holds that program. */
+    bool loadProgram (int index);
+
+    /** Stores the current parameter values under this name: overwrites the
+        program of that name in the file, or appends a new program whose id is
+        free both in the list and in the file. Backs up the bank file first.
+        Returns the current program index (overwrite; the overwritten program's
+        index when no program of the list is current) or the new program's index
+        (append), or -1 when nothing was stored: the file exists but does not
+        parse or has another root, the backup failed, or the write failed. */
+    int saveProgram (const juce::String& name);
+
+    /** Removes the program at this index from the file (no backup). When that
+        empties the bank, resets the parameters and stores "DEFAULT PROGRAM".
+        The current index is not changed. Returns true when the program was
+        removed. */
+    bool deleteProgram (int index);
+
+    /** Sets one attribute of the program's element in the file (an existing
+        attribute keeps its place) and reloads the list; no backup. Returns false
+        when nothing was written (index outside the list, program not in the file,
+        not a valid XML attribute name, write failed). */
+    bool setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value);
+
+    /** Sets every parameter to its table default; list, file and current index
+        stay as they are. */
+    void initializeProgram();
+
+    /** Backs up the bank file, replaces it by the embedded factory bank byte for
+        byte and reloads the list; the current index is not changed. Returns
+        false, writing nothing, when the resource is missing or the backup failed,
+        and false when the write failed. */
+    bool restoreFactoryBank();
+
+    /** "PROGRAMS NOT LOADED!" for an empty list, "Empty Program" at or past the
+        end, an empty name for a negative index, otherwise the program's name. */
+    juce::String getProgramName (int index) const;
+
+    /** "PROGRAMS NOT LOADED!" for an empty list, otherwise the name at the current
+        index (empty when that lies outside the list). */
+    juce::String getCurrentProgramName() const;
+
+    /** The index of the program last loaded; -1 until one is loaded. */
+    int getCurrentProgramIndex() const;
+
+    /** A copy of the list, ascending by id. */
+    juce::Array<Program> getPrograms() const;
+
+    /** The number of programs in the list (no copy; fit for the audio thread). */
+    int getNumPrograms() const;
+
+    /** One more than the largest id in the list, counting from -1. */
+    int getNextFreeProgramId() const;
+
+    /** A "NEW PROGRAM" record with the next free id and the table defaults. */
+    Program createDefaultProgram() const;
+
+    /** The plug-in state as XML text: the bank's root with one Program element
+        (the current program's name and "ProgramIndex") holding every parameter's
+        current value. The bank file is not touched. */
+    juce::String getStateAsXml() const;
+
+    /** Applies a state written by getStateAsXml: selects its "ProgramIndex" when
+        it lies within the list (without loading that program) and applies its
+        values. Returns the Program element's "Name"; empty, changing nothing,
+        when the text is refused, does not parse, has another root or holds no
+        Program element. */
+    juce::String setStateFromXml (const juce::String& xmlText);
+
+    /** Adds a text value to carry with programs and the state (none by default). */
+    void addStringValueBinding (const StringValueBinding& binding);
+
+    juce::File getBankFile() const { return bankFile; }
+    juce::File getBackupFile() const { return backupFile; }
+
+private:
+    /** The row id of a processor parameter (by its index), empty when outside the table. */
+    static juce::String getRowId (const juce::AudioProcessorParameter& parameter);
+
+    bool hasBankRoot (const juce::XmlElement& root) const;
+    juce::XmlElement* findProgramElementById (const juce::XmlElement& root, int id) const;
+    void applyProgramValues (const juce::XmlElement& programElement);
+    bool backUpBankFile();
+    bool writeBankFile (const juce::XmlElement& root);
+
+    juce::Array<StringValueBinding> stringValueBindings;
+    juce::File folder;
+    juce::String bankName;
+    juce::File bankFile;
+    juce::File backupFile;
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    juce::Array<Program> programs;
+    int currentProgramIndex = -1;
+    mutable juce::CriticalSection bankLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)
+};
