@@ -5,15 +5,26 @@
 #include "core/OutputStage.h"
 #include "core/ParameterSpec.h"
 #include "core/ProgramBank.h"
+#include "core/SettingsFolder.h"
 #include "core/StereoDelay.h"
 #include "core/TankReverb.h"
+#include "core/XmlInputGuard.h"
 
 #include <cmath>
 
 namespace
 {
-const char* const kCompanyName = "Qorvane";
 const char* const kProductName = "Kestrum";
+
+/** A global-settings file that could crash the XML parser (a document type
+    definition, entities, runaway nesting) is treated like one that does not
+    parse: it is emptied, so every setting takes its default and the next save
+    writes a clean file. */
+void neutraliseUnsafeSettingsFile (const juce::File& file)
+{
+    if (file.existsAsFile() && ! XmlInputGuard::isSafeToParse (file.loadFileAsString()))
+        file.replaceWithText ({});
+}
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (const ParameterSpec& spec)
 {
@@ -29,14 +40,9 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (co
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 {
-    if (wrapperType == wrapperType_Standalone)
-        juce::SystemStats::setApplicationCrashHandler (&writeCrashLog);
+    installCrashHandlerFor (wrapperType);
 
-    settingsFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         .getChildFile (kCompanyName)
-                         .getChildFile (kProductName)
-                         .getFullPathName()
-                     + juce::File::getSeparatorString();
+    settingsFolder = ::getSettingsFolder().getFullPathName() + juce::File::getSeparatorString();
 
     juce::PropertiesFile::Options options;
     options.applicationName = kProductName;
@@ -47,8 +53,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
-    globalSettings = std::make_unique<juce::PropertiesFile> (
-        juce::File (settingsFolder).getChildFile (juce::String (kProductName) + options.filenameSuffix), options);
+    const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + options.filenameSuffix);
+    neutraliseUnsafeSettingsFile (globalsFile);
+    globalSettings = std::make_unique<juce::PropertiesFile> (globalsFile, options);
     globalSettings->save();
 
     for (const auto& spec : kParameterSpecs)
@@ -61,7 +68,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     loadGlobalSettings();
     prepareProcessing (44100.0f);
 
-    programBank = std::make_unique<ProgramBank> (settingsFolder, juce::String (kProductName).replace (" ", "-"),
+    programBank = std::make_unique<ProgramBank> (juce::File (settingsFolder), ProgramBank::bankNameForProduct (kProductName),
                                                  getParameters());
     programBank->loadProgram (0);
 }
@@ -268,13 +275,14 @@ void PluginProjectAudioProcessor::changeProgramName (int index, const juce::Stri
 
 void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = juce::parseXML (programBank->getStateAsXml()))
+    if (auto xml = XmlInputGuard::parse (programBank->getStateAsXml()))
         copyXmlToBinary (*xml, destData);
 }
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // JUCE's own getXmlFromBinary, with the text checked before it is parsed.
+    auto xml = XmlInputGuard::parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -377,6 +385,7 @@ juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& 
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
 {
+    neutraliseUnsafeSettingsFile (globalSettings->getFile());
     globalSettings->reload();
     midiChannel = integerValueOf (getGlobalSetting ("MidiChannel", "17"));
     receiveProgramChange = getGlobalSetting ("ReceiveMidiPC", "1") == "1";
