@@ -47,7 +47,7 @@ const std::array<ParameterSpec, kNumParameters> kParameterSpecs {
 int findParameterIndex (const juce::String& id)
 {
     for (int i = 0; i < kNumParameters; ++i)
-        if (kParameterSpecs[(size_t) i].id == id)
+        if (kParameterSpecs[(std::size_t) i].id == id)
             return i;
 
     return -1;
@@ -59,7 +59,7 @@ namespace
 const ParameterSpec* findSpec (const juce::String& id)
 {
     const int index = findParameterIndex (id);
-    return index >= 0 ? &kParameterSpecs[(size_t) index] : nullptr;
+    return index >= 0 ? &kParameterSpecs[(std::size_t) index] : nullptr;
 }
 } // namespace
 

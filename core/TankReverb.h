@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/DelayLine.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+/** Stereo reverb: the pair is summed to mono, diffused by four allpasses in
+    series and fed into a tank of two cross-coupled branches (two allpasses, a
+    one-pole damping filter and a delay line each). Branch A's damped output is
+    added to the left channel, branch B's to the right, scaled by the level.
+
+    setSize rebuilds the ten lines while holding the reverb's lock; processSample
+    only tries that lock and leaves the pair silent for a sample it cannot take,
+    so a resize and a processed sample never overlap. Resizing within the size
+    range of the parameter (0.5 .. 1.5) reuses storage reserved at construction. */
+class TankReverb
+{
+public:
+    static constexpr int numLines = 10;
+    static constexpr int baseLengths[numLines] = { 123, 245, 725, 1156, 1975, 2274, 2156, 1856, 3123, 2945 };
+
+    /** A sample rate of 0 or below (or not a number) is treated as 44100 Hz. */
+    explicit TankReverb (float sampleRate);
+
+    /** Rebuilds the lines, empty, for a size (1.0 = the base lengths). */
+    void setSize (float scale);
+
+    /** Adds the reverb to the stereo pair in place (silence while a resize runs). */
+    inline void processSample (float& left, float& right) noexcept
+    {
+        if (busy.load (std::memory_order_acquire) || ! lock.tryEnter())
+        {
+            left = 0.0f;
+            right = 0.0f;
+            return;
+        }
+
+        processUnlocked (left, right);
+        lock.exit();
+    }
+
+    /** The same as processSample on each pair of the block in turn, taking the
+        lock once per group of lockGroupSize samples: a group that meets a resize
+        in progress is silent. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    static constexpr int lockGroupSize = 32;
+
+    /** Empties the ten lines; lengths, damping states and controls stay. */
+    void clear();
+
+    /** Applies a parameter's normalised value when the id is one of the reverb's
+        controls ("sld_ReverbLevel", "sld_ReverbDecay", "sld_ReverbDamp",
+        "sld_ReverbSize"); returns false for any other id. */
+    bool setParameter (const juce::String& id, float x);
+
+    std::atomic<bool> busy { false };
+    float rateScale = 1.0f;  // sampleRate / 32768
+    float level = 0.25f;
+    float decay = 0.425f;
+    DelayLine lines[numLines];
+    float dampStateA = 0.0f;
+    float dampA = 0.5f;
+    float dampRestA = 0.5f;
+    float dampStateB = 0.0f;
+    float dampB = 0.5f;
+    float dampRestB = 0.5f;
+
+private:
+    inline void processUnlocked (float& left, float& right) noexcept
+    {
+        const float x = (left + right) * 0.5f;
+        const float d = allpass (lines[3], allpass (lines[2], allpass (lines[1], allpass (lines[0], x))));
+
+        const float a = lines[9].oldest() * decay + d;
+        const float yA = allpass (lines[5], allpass (lines[4], a));
+        dampStateA = dampA * dampStateA + dampRestA * yA;
+        lines[8].writeAndAdvance (dampStateA);
+
+        const float b = lines[8].oldest() * decay + d;
+        const float yB = allpass (lines[7], allpass (lines[6], b));
+        dampStateB = dampRestB * yB + dampB * dampStateB;
+        lines[9].writeAndAdvance (dampStateB);
+
+        left = left + dampStateA * level;
+        right = right + dampStateB * level;
+    }
+
+    static inline float allpass (DelayLine& line, float x) noexcept
+    {
+        const float y = line.oldest() - x * 0.5f;
+        line.writeAndAdvance (y * 0.5f + x);
+        return y;
+    }
+
+    int lineLength (int line, float scale) const noexcept;
+
+    juce::SpinLock lock;
+};
