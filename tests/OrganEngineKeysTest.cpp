@@ -139,7 +139,7 @@ TEST (OrganEngineKeys, TwoNoteOnsOfOneKeyAndOneNoteOffLeaveOneHeld)
     EXPECT_EQ (engine.getPimpl().heldKeys, 1.0f);
 }
 
-TEST (OrganEngineKeys, ContactsCloseWithinTwoMillisecondsOnceThresholdsArePassed)
+TEST (OrganEngineKeys, ContactsRampByTheContactRampOnceTheirThresholdIsPassed)
 {
     OrganEngine engine (44100.0f, 440.0f);
     auto& p = engine.getPimpl();
@@ -158,6 +158,7 @@ TEST (OrganEngineKeys, ContactsCloseWithinTwoMillisecondsOnceThresholdsArePassed
             if (previous[c] < 1.0f && level != previous[c])
             {
                 EXPECT_EQ (level, previous[c] + p.contactRamp);
+                EXPECT_GT (p.keyTravel[i], p.contactThreshold[i][c]);
             }
 
             EXPECT_LE (level, 1.0f + p.contactRamp);
@@ -166,9 +167,31 @@ TEST (OrganEngineKeys, ContactsCloseWithinTwoMillisecondsOnceThresholdsArePassed
     }
 
     EXPECT_GE (p.keyTravel[i], 1.0f);
+}
+
+TEST (OrganEngineKeys, AContactClosesFullyInTwoMilliseconds)
+{
+    OrganEngine engine (44100.0f, 440.0f);
+    auto& p = engine.getPimpl();
+    engine.noteOn (72);
+    const int i = 36;
+
+    // Every contact closes at the first step of travel, and the key travels slowly.
+    for (int c = 0; c < 4; ++c)
+        p.contactThreshold[i][c] = 0.0f;
+
+    p.keyAttackRate[i] = 0.0001f;
+
+    for (int n = 0; n < 88; ++n)
+        engine.renderSample();
 
     for (int c = 0; c < 4; ++c)
-        EXPECT_GE (p.contactLevel[i][c], 1.0f) << "contact " << c;
+        EXPECT_LT (p.contactLevel[i][c], 1.0f);
+
+    engine.renderSample(); // 89 samples = 2.02 ms
+
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE (p.contactLevel[i][c], 1.0f);
 }
 
 TEST (OrganEngineKeys, KeyTravelTakesFourAndAHalfToTenMilliseconds)
