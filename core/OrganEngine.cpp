@@ -4,8 +4,106 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
+/** Eight floats processed lane by lane: every operation is the same single-
+    precision operation on each lane, so a lane computes exactly what scalar code
+    would. Used to work on the eight samples of a chunk at once. */
+#if defined(__SSE2__)
+struct Vec8
+{
+    __m128 lo, hi;
+
+    static Vec8 load (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+    static Vec8 zero() noexcept { return { _mm_setzero_ps(), _mm_setzero_ps() }; }
+    static Vec8 broadcast (float x) noexcept { return { _mm_set1_ps (x), _mm_set1_ps (x) }; }
+    void store (float* p) const noexcept
+    {
+        _mm_storeu_ps (p, lo);
+        _mm_storeu_ps (p + 4, hi);
+    }
+    friend Vec8 operator+ (Vec8 a, Vec8 b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
+    friend Vec8 operator- (Vec8 a, Vec8 b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
+    friend Vec8 operator* (Vec8 a, Vec8 b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
+};
+
+/** out[j][s] = in[s][j] for an 8 x 8 block; rows of `in` are 8 floats apart,
+    rows of `out` outStride floats apart. */
+inline void transpose8x8 (const float* in, float* out, int outStride) noexcept
+{
+    for (int sb = 0; sb < 8; sb += 4)
+    {
+        for (int jb = 0; jb < 8; jb += 4)
+        {
+            __m128 r0 = _mm_loadu_ps (in + (sb + 0) * 8 + jb);
+            __m128 r1 = _mm_loadu_ps (in + (sb + 1) * 8 + jb);
+            __m128 r2 = _mm_loadu_ps (in + (sb + 2) * 8 + jb);
+            __m128 r3 = _mm_loadu_ps (in + (sb + 3) * 8 + jb);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (out + (jb + 0) * outStride + sb, r0);
+            _mm_storeu_ps (out + (jb + 1) * outStride + sb, r1);
+            _mm_storeu_ps (out + (jb + 2) * outStride + sb, r2);
+            _mm_storeu_ps (out + (jb + 3) * outStride + sb, r3);
+        }
+    }
+}
+#else
+struct Vec8
+{
+    float v[8];
+
+    static Vec8 load (const float* p) noexcept
+    {
+        Vec8 r;
+        for (int i = 0; i < 8; ++i)
+            r.v[i] = p[i];
+        return r;
+    }
+    static Vec8 zero() noexcept { return broadcast (0.0f); }
+    static Vec8 broadcast (float x) noexcept
+    {
+        Vec8 r;
+        for (int i = 0; i < 8; ++i)
+            r.v[i] = x;
+        return r;
+    }
+    void store (float* p) const noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+            p[i] = v[i];
+    }
+    friend Vec8 operator+ (Vec8 a, Vec8 b) noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+            a.v[i] = a.v[i] + b.v[i];
+        return a;
+    }
+    friend Vec8 operator- (Vec8 a, Vec8 b) noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+            a.v[i] = a.v[i] - b.v[i];
+        return a;
+    }
+    friend Vec8 operator* (Vec8 a, Vec8 b) noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+            a.v[i] = a.v[i] * b.v[i];
+        return a;
+    }
+};
+
+inline void transpose8x8 (const float* in, float* out, int outStride) noexcept
+{
+    for (int s = 0; s < 8; ++s)
+        for (int j = 0; j < 8; ++j)
+            out[j * outStride + s] = in[s * 8 + j];
+}
+#endif
+
 /** Next draw of the engine's random generator, in 0 .. 0.99996: a linear
     congruential generator whose 32-bit state belongs to the calling thread,
     starts at 1 and is never reseeded. */
@@ -443,6 +541,180 @@ inline void OrganEngine::Pimpl::stepKeyContacts (int key, int lane, float& bus16
     }
 }
 
+void OrganEngine::Pimpl::advancePhases (float v) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 offset = _mm_set1_ps (v);
+
+    for (int k = 0; k < numPitchClasses; k += 4)
+    {
+        const __m128 length = _mm_loadu_ps (toneTableLengthAsFloat + k);
+        const __m128 p = _mm_add_ps (_mm_add_ps (offset, _mm_loadu_ps (phaseIncrement + k)), _mm_loadu_ps (phase + k));
+        const __m128 past = _mm_cmpgt_ps (p, length);
+        const __m128 wrapped = _mm_sub_ps (p, length);
+        _mm_storeu_ps (phase + k, _mm_or_ps (_mm_and_ps (past, wrapped), _mm_andnot_ps (past, p)));
+    }
+#else
+    for (int k = 0; k < numPitchClasses; ++k)
+    {
+        float p = (v + phaseIncrement[k]) + phase[k];
+        const float length = toneTableLengthAsFloat[k];
+
+        if (p > length)
+            p = p - length;
+
+        phase[k] = p;
+    }
+#endif
+}
+
+template <int Lanes>
+void OrganEngine::Pimpl::accumulateKeys (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                                         bool* clickStarted, int firstKey)
+{
+    const std::uint64_t fromFirst = firstKey >= 64 ? 0 : ~std::uint64_t (0) << firstKey;
+
+    for (std::uint64_t keys = activeKeys & fromFirst; keys != 0; keys &= keys - 1)
+    {
+        const int i = __builtin_ctzll (keys);
+        accumulateKey<Lanes> (i, bus16, bus8, bus4, busIV, bass, clickStarted);
+    }
+}
+
+template <int Lanes>
+inline void OrganEngine::Pimpl::accumulateKey (int i, float* bus16, float* bus8, float* bus4, float* busIV,
+                                               float* bass, bool* clickStarted)
+{
+    const std::uint64_t bit = std::uint64_t (1) << i;
+    const std::int32_t* const slots = keyToneSlots[i];
+
+    if (i < numBassKeys)
+    {
+        if (keyDown[i])
+        {
+            const float* const t8 = toneBlock[slots[1]];
+
+            for (int s = 0; s < Lanes; ++s)
+                bass[s] = bass[s] + t8[s];
+        }
+        else
+        {
+            activeKeys &= ~bit;
+        }
+
+        return;
+    }
+
+    const float* const t16 = toneBlock[slots[0]];
+    const float* const t8 = toneBlock[slots[1]];
+    const float* const t4 = toneBlock[slots[2]];
+    const float* const m0 = toneBlock[slots[3]];
+    const float* const m1 = toneBlock[slots[4]];
+    const float* const m2 = toneBlock[slots[5]];
+    const float* const m3 = toneBlock[slots[6]];
+
+    if (keyDown[i] && ! (keyTravel[i] < 1.0f))
+    {
+        // Fully down: all four footages at full level for every sample.
+        for (int s = 0; s < Lanes; ++s)
+        {
+            bus16[s] = bus16[s] + t16[s];
+            bus8[s] = bus8[s] + t8[s];
+            bus4[s] = bus4[s] + t4[s];
+            busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]);
+        }
+    }
+    else if (! keyDown[i] && ! (keyTravel[i] > 0.0f))
+    {
+        // At rest: silent for every sample.
+        keyTravel[i] = 0.0f;
+        activeKeys &= ~bit;
+    }
+    else
+    {
+        for (int s = 0; s < Lanes; ++s)
+        {
+            if (keyDown[i])
+            {
+                if (keyTravel[i] < 1.0f)
+                {
+                    keyTravel[i] = keyTravel[i] + keyAttackRate[i];
+                    stepKeyContacts (i, s, bus16[s], bus8[s], bus4[s], busIV[s], clickStarted[s]);
+                }
+                else
+                {
+                    bus16[s] = bus16[s] + t16[s];
+                    bus8[s] = bus8[s] + t8[s];
+                    bus4[s] = bus4[s] + t4[s];
+                    busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]);
+                }
+            }
+            else if (keyTravel[i] > 0.0f)
+            {
+                const float travel = keyTravel[i] - keyReleaseRate[i];
+                keyTravel[i] = travel;
+                bus16[s] = bus16[s] + travel * t16[s];
+                bus8[s] = bus8[s] + travel * t8[s];
+                bus4[s] = bus4[s] + travel * t4[s];
+                busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]) * travel;
+            }
+            else
+            {
+                keyTravel[i] = 0.0f;
+            }
+        }
+    }
+}
+
+void OrganEngine::Pimpl::accumulateKeysVectorised (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                                                   bool* clickStarted)
+{
+    // The sums live in registers while keys are steady (fully down, or up and
+    // at rest); a key in motion is handled sample by sample on the arrays.
+    Vec8 b16 = Vec8::zero(), b8 = Vec8::zero(), b4 = Vec8::zero(), bIV = Vec8::zero(), bBass = Vec8::zero();
+
+    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+    {
+        const int i = __builtin_ctzll (keys);
+        const std::int32_t* const slots = keyToneSlots[i];
+
+        if (i < numBassKeys && keyDown[i])
+        {
+            bBass = bBass + Vec8::load (toneBlock[slots[1]]);
+        }
+        else if (i >= numBassKeys && keyDown[i] && ! (keyTravel[i] < 1.0f))
+        {
+            b16 = b16 + Vec8::load (toneBlock[slots[0]]);
+            b8 = b8 + Vec8::load (toneBlock[slots[1]]);
+            b4 = b4 + Vec8::load (toneBlock[slots[2]]);
+            bIV = bIV
+                  + (((Vec8::load (toneBlock[slots[3]]) + Vec8::load (toneBlock[slots[4]]))
+                      + Vec8::load (toneBlock[slots[5]]))
+                     + Vec8::load (toneBlock[slots[6]]));
+        }
+        else
+        {
+            b16.store (bus16);
+            b8.store (bus8);
+            b4.store (bus4);
+            bIV.store (busIV);
+            bBass.store (bass);
+            accumulateKey<maxLanes> (i, bus16, bus8, bus4, busIV, bass, clickStarted);
+            b16 = Vec8::load (bus16);
+            b8 = Vec8::load (bus8);
+            b4 = Vec8::load (bus4);
+            bIV = Vec8::load (busIV);
+            bBass = Vec8::load (bass);
+        }
+    }
+
+    b16.store (bus16);
+    b8.store (bus8);
+    b4.store (bus4);
+    bIV.store (busIV);
+    bBass.store (bass);
+}
+
 template <int Lanes>
 void OrganEngine::Pimpl::renderChunk (float* output)
 {
@@ -453,6 +725,8 @@ void OrganEngine::Pimpl::renderChunk (float* output)
     // 1., 2. Vibrato, generators and dividers, sample by sample. The phases always
     // advance; tones are computed only for the pitch classes that sounding keys or
     // the leakage read.
+    alignas (16) float phaseAt[Lanes][numPitchClasses];
+
     for (int s = 0; s < Lanes; ++s)
     {
         float v = 0.0f;
@@ -463,34 +737,51 @@ void OrganEngine::Pimpl::renderChunk (float* output)
             v = lfo->valueAtPhase() * vibratoDepth;
         }
 
+        advancePhases (v);
+
         for (int k = 0; k < numPitchClasses; ++k)
+            phaseAt[s][k] = phase[k];
+    }
+
+    for (unsigned remaining = classes; remaining != 0; remaining &= remaining - 1)
+    {
+        const int k = __builtin_ctz (remaining);
+        const float* const base = toneTables.data() + toneTableOffset[k];
+        const int length = toneTableLength[k];
+
+        if constexpr (Lanes == maxLanes)
         {
-            float p = (v + phaseIncrement[k]) + phase[k];
-            const float length = toneTableLengthAsFloat[k];
+            // Eight octaves of one sample at a time, then turned into eight
+            // samples of one tone per row of toneBlock.
+            alignas (16) float values[maxLanes][slotsPerPitchClass];
 
-            if (p > length)
-                p = p - length;
+            for (int s = 0; s < Lanes; ++s)
+            {
+                const float p = phaseAt[s][k];
+                const int n = (int) p;
+                const int nx = n + 1 < length ? n + 1 : 0;
+                const float f = p - (float) n;
+                const Vec8 row = Vec8::load (base + n * slotsPerPitchClass);
+                const Vec8 nextRow = Vec8::load (base + nx * slotsPerPitchClass);
+                ((nextRow - row) * Vec8::broadcast (f) + row).store (values[s]);
+            }
 
-            phase[k] = p;
+            transpose8x8 (&values[0][0], toneBlock[k * slotsPerPitchClass], maxLanes);
         }
-
-        for (unsigned remaining = classes; remaining != 0; remaining &= remaining - 1)
+        else
         {
-            const int k = __builtin_ctz (remaining);
-            const float p = phase[k];
-            const int n = (int) p;
-            const int nx = n + 1 < toneTableLength[k] ? n + 1 : 0;
-            const float f = p - (float) n;
-            const float* const base = toneTables.data() + toneTableOffset[k];
-            const float* const row = base + n * slotsPerPitchClass;
-            const float* const nextRow = base + nx * slotsPerPitchClass;
-            float value[slotsPerPitchClass];
+            for (int s = 0; s < Lanes; ++s)
+            {
+                const float p = phaseAt[s][k];
+                const int n = (int) p;
+                const int nx = n + 1 < length ? n + 1 : 0;
+                const float f = p - (float) n;
+                const float* const row = base + n * slotsPerPitchClass;
+                const float* const nextRow = base + nx * slotsPerPitchClass;
 
-            for (int j = 0; j < slotsPerPitchClass; ++j)
-                value[j] = (nextRow[j] - row[j]) * f + row[j];
-
-            for (int j = 0; j < slotsPerPitchClass; ++j)
-                toneBlock[k * slotsPerPitchClass + j][s] = value[j];
+                for (int j = 0; j < slotsPerPitchClass; ++j)
+                    toneBlock[k * slotsPerPitchClass + j][s] = (nextRow[j] - row[j]) * f + row[j];
+            }
         }
     }
 
@@ -498,89 +789,38 @@ void OrganEngine::Pimpl::renderChunk (float* output)
 
     // 4. Key matrix, key by key in key order; each bus of each sample sums its
     // keys in that order.
-    alignas (32) float bus16[Lanes] = {}, bus8[Lanes] = {}, bus4[Lanes] = {}, busIV[Lanes] = {}, bass[Lanes] = {};
+    alignas (16) float bus16[Lanes] = {}, bus8[Lanes] = {}, bus4[Lanes] = {}, busIV[Lanes] = {}, bass[Lanes] = {};
     bool clickStarted[Lanes] = {};
 
-    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+    if constexpr (Lanes == maxLanes)
+        accumulateKeysVectorised (bus16, bus8, bus4, busIV, bass, clickStarted);
+    else
+        accumulateKeys<Lanes> (bus16, bus8, bus4, busIV, bass, clickStarted, 0);
+
+    // Tone bleed of the leakage: tones 50 .. 79 in increasing order, per sample.
+    alignas (16) float leakTones[Lanes] = {};
+
+    if (hum > 0.0f)
     {
-        const int i = __builtin_ctzll (keys);
-        const std::uint64_t bit = std::uint64_t (1) << i;
-        const std::int32_t* const slots = keyToneSlots[i];
-
-        if (i < numBassKeys)
+        if constexpr (Lanes == maxLanes)
         {
-            if (keyDown[i])
-            {
-                const float* const t8 = toneBlock[slots[1]];
+            Vec8 sum = Vec8::load (toneBlock[toneSlot (50)]);
 
-                for (int s = 0; s < Lanes; ++s)
-                    bass[s] = bass[s] + t8[s];
-            }
-            else
-            {
-                activeKeys &= ~bit;
-            }
+            for (int t = 51; t <= 79; ++t)
+                sum = sum + Vec8::load (toneBlock[toneSlot (t)]);
 
-            continue;
-        }
-
-        const float* const t16 = toneBlock[slots[0]];
-        const float* const t8 = toneBlock[slots[1]];
-        const float* const t4 = toneBlock[slots[2]];
-        const float* const m0 = toneBlock[slots[3]];
-        const float* const m1 = toneBlock[slots[4]];
-        const float* const m2 = toneBlock[slots[5]];
-        const float* const m3 = toneBlock[slots[6]];
-
-        if (keyDown[i] && ! (keyTravel[i] < 1.0f))
-        {
-            // Fully down: all four footages at full level for every sample.
-            for (int s = 0; s < Lanes; ++s)
-            {
-                bus16[s] = bus16[s] + t16[s];
-                bus8[s] = bus8[s] + t8[s];
-                bus4[s] = bus4[s] + t4[s];
-                busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]);
-            }
-        }
-        else if (! keyDown[i] && ! (keyTravel[i] > 0.0f))
-        {
-            // At rest: silent for every sample.
-            keyTravel[i] = 0.0f;
-            activeKeys &= ~bit;
+            sum.store (leakTones);
         }
         else
         {
             for (int s = 0; s < Lanes; ++s)
             {
-                if (keyDown[i])
-                {
-                    if (keyTravel[i] < 1.0f)
-                    {
-                        keyTravel[i] = keyTravel[i] + keyAttackRate[i];
-                        stepKeyContacts (i, s, bus16[s], bus8[s], bus4[s], busIV[s], clickStarted[s]);
-                    }
-                    else
-                    {
-                        bus16[s] = bus16[s] + t16[s];
-                        bus8[s] = bus8[s] + t8[s];
-                        bus4[s] = bus4[s] + t4[s];
-                        busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]);
-                    }
-                }
-                else if (keyTravel[i] > 0.0f)
-                {
-                    const float travel = keyTravel[i] - keyReleaseRate[i];
-                    keyTravel[i] = travel;
-                    bus16[s] = bus16[s] + travel * t16[s];
-                    bus8[s] = bus8[s] + travel * t8[s];
-                    bus4[s] = bus4[s] + travel * t4[s];
-                    busIV[s] = busIV[s] + (((m0[s] + m1[s]) + m2[s]) + m3[s]) * travel;
-                }
-                else
-                {
-                    keyTravel[i] = 0.0f;
-                }
+                float sum = toneBlock[toneSlot (50)][s];
+
+                for (int t = 51; t <= 79; ++t)
+                    sum = sum + toneBlock[toneSlot (t)][s];
+
+                leakTones[s] = sum;
             }
         }
     }
@@ -641,12 +881,7 @@ void OrganEngine::Pimpl::renderChunk (float* output)
                 humPosition = 0;
 
             const float h = humTable[(std::size_t) humPosition];
-            float tones = toneBlock[toneSlot (50)][s];
-
-            for (int t = 51; t <= 79; ++t)
-                tones = tones + toneBlock[toneSlot (t)][s];
-
-            leak = tones * toneLeakLevel + hum * h;
+            leak = leakTones[s] * toneLeakLevel + hum * h;
         }
 
         // 9. Sine and master drawbars.

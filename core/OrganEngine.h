@@ -113,6 +113,20 @@ struct OrganEngine::Pimpl
     template <int Lanes>
     void renderChunk (float* output);
 
+    /** Advances the twelve generator phases by one sample with vibrato offset v. */
+    void advancePhases (float v) noexcept;
+
+    /** The key matrix of one chunk: adds each active key, in key order, to the
+        buses of every sample (lane) of the chunk. */
+    template <int Lanes>
+    void accumulateKeys (float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted,
+                         int firstKey);
+    template <int Lanes>
+    void accumulateKey (int key, float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                        bool* clickStarted);
+    void accumulateKeysVectorised (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                                   bool* clickStarted);
+
     /** Pitch classes whose tones the active keys read (bit k = pitch class k). */
     unsigned pitchClassesInUse() noexcept;
 
