@@ -739,8 +739,9 @@ void OrganEngine::Pimpl::renderChunk (float* output)
 
         advancePhases (v);
 
-        for (int k = 0; k < numPitchClasses; ++k)
-            phaseAt[s][k] = phase[k];
+        if (classes != 0)
+            for (int k = 0; k < numPitchClasses; ++k)
+                phaseAt[s][k] = phase[k];
     }
 
     for (unsigned remaining = classes; remaining != 0; remaining &= remaining - 1)
@@ -825,51 +826,68 @@ void OrganEngine::Pimpl::renderChunk (float* output)
         }
     }
 
-    // 3., 5. - 12. The rest of each sample, in sample order.
+    // 3., 5. - 12. The rest of each sample, in sample order. The running state is
+    // worked on in local copies (so that writing the output cannot be taken for a
+    // write to it) and stored back afterwards.
+    ResonantLowpass noiseLp = noiseFilter, sineLp = sineFilter, lowCutLp = lowCutFilter, bassLp = bassFilter;
+    OnePoleSmoother pedalGlide = pedalSmoother, sagGlide = sagSmoother;
+    double noiseValue = noiseState;
+    std::int32_t position = clickPosition;
+    bool releasing = releaseClick, closing = contactClick;
+    std::int32_t humAt = humPosition;
+    const std::int32_t clickEnd = clickLength;
+    const float offset = clickOffset, releaseGain = releaseClickGain, contactGain = clickGain;
+    const float d0 = drawbar[0], d1 = drawbar[1], d2 = drawbar[2], d3 = drawbar[3], d4 = drawbar[4], d5 = drawbar[5];
+    const float pedalTarget = pedal, sag = sagTarget, leakGain = toneLeakLevel;
+    alignas (16) float result[Lanes];
+
     for (int s = 0; s < Lanes; ++s)
     {
         // 3. Click noise; a contact that began closing in this sample's key matrix
         // starts its click after this step, as if the matrix had run in between.
-        const float z = noiseStep();
-        const float noise = noiseFilter.step (z) + clickOffset;
+        double y = noiseValue * noiseValue;
+        y = y - (double) (std::int32_t) y;
+        const float z = (float) ((y - 0.5) * 2.0);
+        noiseValue = y + 19.0;
+
+        const float noise = noiseLp.step (z) + offset;
         float click = 0.0f;
 
-        if (releaseClick)
+        if (releasing)
         {
-            ++clickPosition;
-            click = noise * releaseClickGain;
+            ++position;
+            click = noise * releaseGain;
 
-            if (clickPosition > clickLength)
+            if (position > clickEnd)
             {
-                clickPosition = 0;
-                releaseClick = false;
+                position = 0;
+                releasing = false;
             }
         }
 
-        if (contactClick)
+        if (closing)
         {
-            ++clickPosition;
-            click = click + noise * clickGain;
+            ++position;
+            click = click + noise * contactGain;
 
-            if (clickPosition > clickLength)
+            if (position > clickEnd)
             {
-                clickPosition = 0;
-                contactClick = false;
+                position = 0;
+                closing = false;
             }
         }
 
         if (clickStarted[s])
         {
-            contactClick = true;
-            clickPosition = 0;
+            closing = true;
+            position = 0;
         }
 
         // 5. Drawbar mix.
-        const float a = (((bus16[s] * drawbar[0] + click) + bus8[s] * drawbar[1]) + bus4[s] * drawbar[2])
-                        + busIV[s] * drawbar[3];
+        const float a = (((bus16[s] * d0 + click) + bus8[s] * d1) + bus4[s] * d2) + busIV[s] * d3;
 
         // 6., 7. Sine register.
-        const float sine = sineFilter.step (a + a) + click;
+        const float sine = sineLp.step (a + a) + click;
         const float aWithSine = a + sine * 0.6f;
 
         // 8. Leakage of hum and tones.
@@ -877,27 +895,42 @@ void OrganEngine::Pimpl::renderChunk (float* output)
 
         if (hum > 0.0f)
         {
-            if (++humPosition >= humLength)
-                humPosition = 0;
+            if (++humAt >= humLength)
+                humAt = 0;
 
-            const float h = humTable[(std::size_t) humPosition];
-            leak = leakTones[s] * toneLeakLevel + hum * h;
+            const float h = humTable[(std::size_t) humAt];
+            leak = leakTones[s] * leakGain + hum * h;
         }
 
         // 9. Sine and master drawbars.
-        const float m = sine * drawbar[4] + aWithSine * drawbar[5];
+        const float m = sine * d4 + aWithSine * d5;
 
         // 10. Volume pedal and supply sag.
-        const float p = pedalSmoother.step (pedal);
-        const float g = sagSmoother.step (sagTarget);
+        const float p = pedalGlide.step (pedalTarget);
+        const float g = sagGlide.step (sag);
 
         // 11. Low cut and bass section.
-        const float lowCut = lowCutFilter.step (m);
-        const float bassOut = bassFilter.step (bass[s] + bass[s]);
+        const float lowCut = lowCutLp.step (m);
+        const float bassOut = bassLp.step (bass[s] + bass[s]);
 
         // 12.
-        output[s] = leak - ((m - lowCut) + bassOut) * (g * p);
+        result[s] = leak - ((m - lowCut) + bassOut) * (g * p);
     }
+
+    noiseFilter = noiseLp;
+    sineFilter = sineLp;
+    lowCutFilter = lowCutLp;
+    bassFilter = bassLp;
+    pedalSmoother = pedalGlide;
+    sagSmoother = sagGlide;
+    noiseState = noiseValue;
+    clickPosition = position;
+    releaseClick = releasing;
+    contactClick = closing;
+    humPosition = humAt;
+
+    for (int s = 0; s < Lanes; ++s)
+        output[s] = result[s];
 }
 
 float OrganEngine::Pimpl::renderSample()

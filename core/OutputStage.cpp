@@ -18,6 +18,19 @@ bool OutputStage::setParameter (const juce::String& id, float x) noexcept
 
 void OutputStage::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    OnePoleSmoother smoother = gain;
+    float meter = meterLevel;
+    const float target = gainTarget, release = meterRelease;
+
     for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+    {
+        float l = left[i], r = right[i];
+        step (smoother, meter, target, release, l, r);
+        left[i] = l;
+        right[i] = r;
+    }
+
+    gain = smoother;
+    meterLevel = meter;
+    meterLevelForUi.store (meter, std::memory_order_relaxed);
 }

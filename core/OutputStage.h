@@ -18,17 +18,7 @@ public:
     /** Applies the volume to the pair in place and updates the meter. */
     inline void processSample (float& left, float& right) noexcept
     {
-        const float g = gain.step (gainTarget);
-        left = left * g;
-        right = right * g;
-
-        const float m = std::abs ((left + right) * 0.5f);
-
-        if (m > meterLevel)
-            meterLevel = m;
-        else
-            meterLevel = (meterLevel - m) * meterRelease + m;
-
+        step (gain, meterLevel, gainTarget, meterRelease, left, right);
         meterLevelForUi.store (meterLevel, std::memory_order_relaxed);
     }
 
@@ -50,4 +40,20 @@ public:
     float meterLevel = 0.0f;
     float meterRelease = 0.0f;
     std::atomic<float> meterLevelForUi { 0.0f };
+
+private:
+    static inline void step (OnePoleSmoother& smoother, float& meter, float target, float release, float& left,
+                             float& right) noexcept
+    {
+        const float g = smoother.step (target);
+        left = left * g;
+        right = right * g;
+
+        const float m = std::abs ((left + right) * 0.5f);
+
+        // Both candidates are computed and one is chosen, without a jump that the
+        // signal would make unpredictable.
+        const float released = (meter - m) * release + m;
+        meter = m > meter ? m : released;
+    }
 };

@@ -27,11 +27,18 @@ StereoDelay::StereoDelay (float sampleRateHz)
 
 void StereoDelay::processBlock (const float* input, float* outLeft, float* outRight, int numSamples) noexcept
 {
+    Running r (*this);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float s = input[i];
-        processSample (s, outLeft[i], outRight[i]);
+        float l, rr;
+        r.step (s, l, rr);
+        outLeft[i] = l;
+        outRight[i] = rr;
     }
+
+    r.storeTo (*this);
 }
 
 void StereoDelay::clear() noexcept

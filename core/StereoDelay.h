@@ -21,19 +21,9 @@ public:
     /** One sample: input is the engine's mono sample; the pair is written to the outputs. */
     inline void processSample (float input, float& outLeft, float& outRight) noexcept
     {
-        smoothedTime = (smoothedTime - time) * timeSmoothing + time;
-
-        const float leftLength = (float) left.length;
-        leftOut = readInterpolated (left, (leftLength - leftLength * smoothedTime) - 1.0f);
-        left.writeAndAdvance (rightOut * feedback + input);
-
-        const float rightLength = (float) right.length;
-        rightOut = readInterpolated (right, (rightLength - (smoothedTime * spread) * rightLength) - 1.0f);
-        right.writeAndAdvance (leftOut);
-
-        const float g = levelSmoother.step (level);
-        outLeft = g * leftOut + input;
-        outRight = input + g * rightOut;
+        Running r (*this);
+        r.step (input, outLeft, outRight);
+        r.storeTo (*this);
     }
 
     /** processSample for each sample of a block in turn. input may be the same
@@ -62,12 +52,68 @@ public:
     OnePoleSmoother levelSmoother;
 
 private:
-    /** Reads the line `offset` samples after its oldest sample, linearly
-        interpolated. The offset is limited to 0 .. length - 1, so the delay never
-        exceeds the line's length and every read stays inside the stored history. */
-    static inline float readInterpolated (const DelayLine& line, float offset) noexcept
+    /** The per-sample state in local form, so that a block can be processed
+        without the outputs being taken for writes to it. */
+    struct Running
     {
-        const float maxOffset = (float) (line.length - 1);
+        explicit Running (StereoDelay& d) noexcept
+            : leftBuffer (d.left.buffer.data()), rightBuffer (d.right.buffer.data()), leftLength (d.left.length),
+              rightLength (d.right.length), leftWrite (d.left.writeIndex), rightWrite (d.right.writeIndex),
+              level (d.level), time (d.time), feedback (d.feedback), spread (d.spread), leftOut (d.leftOut),
+              rightOut (d.rightOut), smoothedTime (d.smoothedTime), timeSmoothing (d.timeSmoothing),
+              levelSmoother (d.levelSmoother)
+        {
+        }
+
+        void storeTo (StereoDelay& d) const noexcept
+        {
+            d.left.writeIndex = leftWrite;
+            d.right.writeIndex = rightWrite;
+            d.leftOut = leftOut;
+            d.rightOut = rightOut;
+            d.smoothedTime = smoothedTime;
+            d.levelSmoother = levelSmoother;
+        }
+
+        inline void step (float input, float& outLeft, float& outRight) noexcept
+        {
+            smoothedTime = (smoothedTime - time) * timeSmoothing + time;
+
+            const float leftLengthF = (float) leftLength;
+            leftOut = readInterpolated (leftBuffer, leftLength, leftWrite,
+                                        (leftLengthF - leftLengthF * smoothedTime) - 1.0f);
+            leftBuffer[leftWrite] = rightOut * feedback + input;
+
+            if (++leftWrite >= leftLength)
+                leftWrite = 0;
+
+            const float rightLengthF = (float) rightLength;
+            rightOut = readInterpolated (rightBuffer, rightLength, rightWrite,
+                                         (rightLengthF - (smoothedTime * spread) * rightLengthF) - 1.0f);
+            rightBuffer[rightWrite] = leftOut;
+
+            if (++rightWrite >= rightLength)
+                rightWrite = 0;
+
+            const float g = levelSmoother.step (level);
+            outLeft = g * leftOut + input;
+            outRight = input + g * rightOut;
+        }
+
+        float* leftBuffer;
+        float* rightBuffer;
+        int leftLength, rightLength, leftWrite, rightWrite;
+        float level, time, feedback, spread, leftOut, rightOut, smoothedTime, timeSmoothing;
+        OnePoleSmoother levelSmoother;
+    };
+
+    /** Reads the line `offset` samples after its oldest sample (at the write
+        position), linearly interpolated. The offset is limited to 0 .. length - 1,
+        so the delay never exceeds the line's length and every read stays inside the
+        stored history. */
+    static inline float readInterpolated (const float* buffer, int length, int writeIndex, float offset) noexcept
+    {
+        const float maxOffset = (float) (length - 1);
 
         if (! (offset >= 0.0f))
             offset = 0.0f;
@@ -77,17 +123,17 @@ private:
         const int n = (int) offset;
         const float f = offset - (float) n;
 
-        int a = line.writeIndex + n;
+        int a = writeIndex + n;
 
-        if (a >= line.length)
-            a -= line.length;
+        if (a >= length)
+            a -= length;
 
         int b = a + 1;
 
-        if (b >= line.length)
-            b -= line.length;
+        if (b >= length)
+            b -= length;
 
-        const float sampleA = line.buffer[(std::size_t) a];
-        return (line.buffer[(std::size_t) b] - sampleA) * f + sampleA;
+        const float sampleA = buffer[a];
+        return (buffer[b] - sampleA) * f + sampleA;
     }
 };

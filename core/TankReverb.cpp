@@ -60,8 +60,17 @@ void TankReverb::processBlock (float* left, float* right, int numSamples) noexce
             continue;
         }
 
+        Running r (*this);
+
         for (int i = start; i < end; ++i)
-            processUnlocked (left[i], right[i]);
+        {
+            float l = left[i], rr = right[i];
+            r.step (l, rr);
+            left[i] = l;
+            right[i] = rr;
+        }
+
+        r.storeTo (*this);
 
         lock.exit();
     }

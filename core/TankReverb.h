@@ -69,30 +69,78 @@ public:
     float dampRestB = 0.5f;
 
 private:
+    /** The per-sample state in local form (see processBlock). */
+    struct Running
+    {
+        explicit Running (TankReverb& r) noexcept
+            : level (r.level), decay (r.decay), dampA (r.dampA), dampRestA (r.dampRestA), dampB (r.dampB),
+              dampRestB (r.dampRestB), dampStateA (r.dampStateA), dampStateB (r.dampStateB)
+        {
+            for (int l = 0; l < numLines; ++l)
+            {
+                buffer[l] = r.lines[l].buffer.data();
+                length[l] = r.lines[l].length;
+                writeIndex[l] = r.lines[l].writeIndex;
+            }
+        }
+
+        void storeTo (TankReverb& r) const noexcept
+        {
+            for (int l = 0; l < numLines; ++l)
+                r.lines[l].writeIndex = writeIndex[l];
+
+            r.dampStateA = dampStateA;
+            r.dampStateB = dampStateB;
+        }
+
+        inline float oldest (int l) const noexcept { return buffer[l][writeIndex[l]]; }
+
+        inline void writeAndAdvance (int l, float x) noexcept
+        {
+            buffer[l][writeIndex[l]] = x;
+
+            if (++writeIndex[l] >= length[l])
+                writeIndex[l] = 0;
+        }
+
+        /** Allpass with gain 0.5 on line l. */
+        inline float allpass (int l, float x) noexcept
+        {
+            const float y = oldest (l) - x * 0.5f;
+            writeAndAdvance (l, y * 0.5f + x);
+            return y;
+        }
+
+        inline void step (float& left, float& right) noexcept
+        {
+            const float x = (left + right) * 0.5f;
+            const float d = allpass (3, allpass (2, allpass (1, allpass (0, x))));
+
+            const float a = oldest (9) * decay + d;
+            const float yA = allpass (5, allpass (4, a));
+            dampStateA = dampA * dampStateA + dampRestA * yA;
+            writeAndAdvance (8, dampStateA);
+
+            const float b = oldest (8) * decay + d;
+            const float yB = allpass (7, allpass (6, b));
+            dampStateB = dampRestB * yB + dampB * dampStateB;
+            writeAndAdvance (9, dampStateB);
+
+            left = left + dampStateA * level;
+            right = right + dampStateB * level;
+        }
+
+        float* buffer[numLines];
+        int length[numLines];
+        int writeIndex[numLines];
+        float level, decay, dampA, dampRestA, dampB, dampRestB, dampStateA, dampStateB;
+    };
+
     inline void processUnlocked (float& left, float& right) noexcept
     {
-        const float x = (left + right) * 0.5f;
-        const float d = allpass (lines[3], allpass (lines[2], allpass (lines[1], allpass (lines[0], x))));
-
-        const float a = lines[9].oldest() * decay + d;
-        const float yA = allpass (lines[5], allpass (lines[4], a));
-        dampStateA = dampA * dampStateA + dampRestA * yA;
-        lines[8].writeAndAdvance (dampStateA);
-
-        const float b = lines[8].oldest() * decay + d;
-        const float yB = allpass (lines[7], allpass (lines[6], b));
-        dampStateB = dampRestB * yB + dampB * dampStateB;
-        lines[9].writeAndAdvance (dampStateB);
-
-        left = left + dampStateA * level;
-        right = right + dampStateB * level;
-    }
-
-    static inline float allpass (DelayLine& line, float x) noexcept
-    {
-        const float y = line.oldest() - x * 0.5f;
-        line.writeAndAdvance (y * 0.5f + x);
-        return y;
+        Running r (*this);
+        r.step (left, right);
+        r.storeTo (*this);
     }
 
     int lineLength (int line, float scale) const noexcept;
