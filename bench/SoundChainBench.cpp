@@ -11,6 +11,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -115,4 +116,79 @@ void BM_ChainConstruction (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ChainConstruction)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// The objects one at a time, block-wise, to show where the chain's time goes.
+void BM_EngineAlone (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numKeys = (int) state.range (0);
+    SoundChain chain (48000.0f);
+
+    for (int k = 0; k < numKeys; ++k)
+        chain.synth.getEngine().noteOn (36 + (numKeys == 61 ? k : (k * 7) % 61));
+
+    float out[blockSize];
+
+    for (int i = 0; i < 100; ++i)
+        chain.synth.getEngine().renderBlock (out, blockSize);
+
+    for (auto _ : state)
+    {
+        chain.synth.getEngine().renderBlock (out, blockSize);
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_EngineAlone)->Arg (0)->Arg (1)->Arg (8)->Arg (61)->Unit (benchmark::kMicrosecond);
+
+void BM_EffectsAlone (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    SoundChain chain (48000.0f);
+    float left[blockSize], right[blockSize], input[blockSize];
+
+    for (int i = 0; i < blockSize; ++i)
+        input[i] = (float) ((i * 37) % 101) * 0.001f;
+
+    for (auto _ : state)
+    {
+        switch (state.range (0))
+        {
+            case 0: chain.delay.processBlock (input, left, right, blockSize); break;
+            case 1:
+                std::copy (input, input + blockSize, left);
+                std::copy (input, input + blockSize, right);
+                chain.reverb.processBlock (left, right, blockSize);
+                break;
+            case 2:
+                std::copy (input, input + blockSize, left);
+                std::copy (input, input + blockSize, right);
+                chain.output.processBlock (left, right, blockSize);
+                break;
+            default:
+                std::copy (input, input + blockSize, left);
+                std::copy (input, input + blockSize, right);
+
+                for (int i = 0; i < blockSize; ++i)
+                    chain.reverb.processSample (left[i], right[i]);
+
+                break;
+        }
+
+        benchmark::DoNotOptimize (left);
+        benchmark::DoNotOptimize (right);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// 0 = stereo delay, 1 = reverb, 2 = output stage, 3 = reverb one sample at a time
+BENCHMARK (BM_EffectsAlone)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -715,6 +715,52 @@ void OrganEngine::Pimpl::accumulateKeysVectorised (float* bus16, float* bus8, fl
     bBass.store (bass);
 }
 
+void OrganEngine::Pimpl::accumulateKeysSingle (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                                               bool* clickStarted)
+{
+    // As accumulateKeysVectorised, for a single sample.
+    float b16 = 0.0f, b8 = 0.0f, b4 = 0.0f, bIV = 0.0f, bBass = 0.0f;
+
+    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+    {
+        const int i = __builtin_ctzll (keys);
+        const std::int32_t* const slots = keyToneSlots[i];
+
+        if (i < numBassKeys && keyDown[i])
+        {
+            bBass = bBass + toneBlock[slots[1]][0];
+        }
+        else if (i >= numBassKeys && keyDown[i] && ! (keyTravel[i] < 1.0f))
+        {
+            b16 = b16 + toneBlock[slots[0]][0];
+            b8 = b8 + toneBlock[slots[1]][0];
+            b4 = b4 + toneBlock[slots[2]][0];
+            bIV = bIV + (((toneBlock[slots[3]][0] + toneBlock[slots[4]][0]) + toneBlock[slots[5]][0])
+                         + toneBlock[slots[6]][0]);
+        }
+        else
+        {
+            bus16[0] = b16;
+            bus8[0] = b8;
+            bus4[0] = b4;
+            busIV[0] = bIV;
+            bass[0] = bBass;
+            accumulateKey<1> (i, bus16, bus8, bus4, busIV, bass, clickStarted);
+            b16 = bus16[0];
+            b8 = bus8[0];
+            b4 = bus4[0];
+            bIV = busIV[0];
+            bBass = bass[0];
+        }
+    }
+
+    bus16[0] = b16;
+    bus8[0] = b8;
+    bus4[0] = b4;
+    busIV[0] = bIV;
+    bass[0] = bBass;
+}
+
 template <int Lanes>
 void OrganEngine::Pimpl::renderChunk (float* output)
 {
@@ -795,6 +841,8 @@ void OrganEngine::Pimpl::renderChunk (float* output)
 
     if constexpr (Lanes == maxLanes)
         accumulateKeysVectorised (bus16, bus8, bus4, busIV, bass, clickStarted);
+    else if constexpr (Lanes == 1)
+        accumulateKeysSingle (bus16, bus8, bus4, busIV, bass, clickStarted);
     else
         accumulateKeys<Lanes> (bus16, bus8, bus4, busIV, bass, clickStarted, 0);
 

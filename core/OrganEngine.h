@@ -126,6 +126,7 @@ struct OrganEngine::Pimpl
                         bool* clickStarted);
     void accumulateKeysVectorised (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
                                    bool* clickStarted);
+    void accumulateKeysSingle (float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted);
 
     /** Pitch classes whose tones the active keys read (bit k = pitch class k). */
     unsigned pitchClassesInUse() noexcept;

@@ -30,7 +30,7 @@ public:
     /** Adds the reverb to the stereo pair in place (silence while a resize runs). */
     inline void processSample (float& left, float& right) noexcept
     {
-        if (busy.load (std::memory_order_acquire) || ! lock.tryEnter())
+        if (busy.load (std::memory_order_acquire) || ! tryLock())
         {
             left = 0.0f;
             right = 0.0f;
@@ -38,7 +38,7 @@ public:
         }
 
         processUnlocked (left, right);
-        lock.exit();
+        unlock();
     }
 
     /** The same as processSample on each pair of the block in turn, taking the
@@ -130,6 +130,21 @@ private:
             right = right + dampStateB * level;
         }
 
+        /** True when the next four samples can be processed together: no line's
+            write position wraps within them (line 8 is read one slot ahead), so
+            every read of the four samples finds data written before them. */
+        inline bool canRunFour() const noexcept
+        {
+            for (int l = 0; l < numLines; ++l)
+                if (writeIndex[l] + 4 + (l == 8 ? 1 : 0) > length[l])
+                    return false;
+
+            return true;
+        }
+
+        /** Four samples at once; each lane computes exactly what step would. */
+        void stepFour (float* left, float* right) noexcept;
+
         float* buffer[numLines];
         int length[numLines];
         int writeIndex[numLines];
@@ -145,5 +160,12 @@ private:
 
     int lineLength (int line, float scale) const noexcept;
 
-    juce::SpinLock lock;
+    /** The rebuild lock: setSize and clear hold it, processing only tries it.
+        Releasing is a plain release store, so an uncontended try and release cost
+        one atomic exchange per sample (juce::SpinLock releases with a full fence). */
+    bool tryLock() noexcept { return ! rebuilding.exchange (true, std::memory_order_acquire); }
+    void unlock() noexcept { rebuilding.store (false, std::memory_order_release); }
+    void lockForRebuild() noexcept;
+
+    std::atomic<bool> rebuilding { false };
 };

@@ -2,6 +2,7 @@
 
 #include "core/TankReverb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -204,23 +205,46 @@ TEST (TankReverb, ResizingOnAnotherThreadNeverOverlapsASample)
 
 TEST (TankReverb, BlockProcessingGivesTheSameSamples)
 {
-    TankReverb a (44100.0f), b (44100.0f);
-    std::vector<float> left (5000), right (5000);
-
-    for (size_t i = 0; i < left.size(); ++i)
+    struct Case
     {
-        left[i] = std::sin ((float) i * 0.07f);
-        right[i] = i < 100 ? 1.0f : 0.0f;
-    }
+        float sampleRate, size, decay;
+    };
 
-    auto blockLeft = left, blockRight = right;
-    b.processBlock (blockLeft.data(), blockRight.data(), (int) left.size());
-
-    for (size_t i = 0; i < left.size(); ++i)
+    for (const Case c : { Case { 44100.0f, 0.5f, 0.5f }, Case { 48000.0f, 0.0f, 1.0f }, Case { 96000.0f, 1.0f, 0.9f },
+                          Case { 300.0f, 0.0f, 0.7f }, Case { 100.0f, 0.3f, 0.7f } })
     {
-        a.processSample (left[i], right[i]);
-        ASSERT_EQ (left[i], blockLeft[i]) << i;
-        ASSERT_EQ (right[i], blockRight[i]) << i;
+        TankReverb a (c.sampleRate), b (c.sampleRate);
+
+        for (auto* r : { &a, &b })
+        {
+            r->setParameter ("sld_ReverbSize", c.size);
+            r->setParameter ("sld_ReverbDecay", c.decay);
+            r->setParameter ("sld_ReverbLevel", 0.8f);
+        }
+
+        std::vector<float> left (20000), right (20000);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = std::sin ((float) i * 0.07f) * (i < 3000 ? 1.0f : 0.0f);
+            right[i] = i % 1000 < 3 ? 1.0f : 0.0f;
+        }
+
+        auto blockLeft = left, blockRight = right;
+
+        // Blocks of assorted sizes.
+        for (size_t at = 0, n = 1; at < left.size(); at += n, n = n * 3 % 509 + 1)
+        {
+            const size_t count = std::min (n, left.size() - at);
+            b.processBlock (blockLeft.data() + at, blockRight.data() + at, (int) count);
+        }
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            a.processSample (left[i], right[i]);
+            ASSERT_EQ (left[i], blockLeft[i]) << c.sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (right[i], blockRight[i]) << c.sampleRate << " Hz, sample " << i;
+        }
     }
 }
 } // namespace
