@@ -36,12 +36,12 @@ struct SoundChain
 
     void render (float* left, float* right, int numSamples)
     {
-        auto& engine = synth.getEngine();
+        auto& engine = synth.getEngine ();
 
         for (int i = 0; i < numSamples; ++i)
         {
             float l, r;
-            delay.processSample (engine.renderSample(), l, r);
+            delay.processSample (engine.renderSample (), l, r);
             reverb.processSample (l, r);
             output.processSample (l, r);
             left[i] = l;
@@ -51,7 +51,7 @@ struct SoundChain
 
     void renderBlocks (float* left, float* right, int numSamples)
     {
-        synth.getEngine().renderBlock (left, numSamples);
+        synth.getEngine ().renderBlock (left, numSamples);
         delay.processBlock (left, left, right, numSamples);
         reverb.processBlock (left, right, numSamples);
         output.processBlock (left, right, numSamples);
@@ -65,15 +65,14 @@ struct SoundChain
 
 constexpr int blockSize = 512;
 
-template <bool blockWise>
-void chainBenchmark (benchmark::State& state)
+template <bool blockWise> void chainBenchmark (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     const int numKeys = (int) state.range (0);
     auto chain = std::make_unique<SoundChain> (48000.0f);
 
     for (int k = 0; k < numKeys; ++k)
-        chain->synth.getEngine().noteOn (36 + (numKeys == 61 ? k : (k * 7) % 61));
+        chain->synth.getEngine ().noteOn (36 + (numKeys == 61 ? k : (k * 7) % 61));
 
     float left[blockSize], right[blockSize];
 
@@ -90,19 +89,25 @@ void chainBenchmark (benchmark::State& state)
 
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
-        benchmark::ClobberMemory();
+        benchmark::ClobberMemory ();
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.SetItemsProcessed (state.iterations () * blockSize);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * blockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // The chain driven one sample at a time through every object in turn.
-void BM_ChainPerSample (benchmark::State& state) { chainBenchmark<false> (state); }
+void BM_ChainPerSample (benchmark::State& state)
+{
+    chainBenchmark<false> (state);
+}
 BENCHMARK (BM_ChainPerSample)->Arg (0)->Arg (1)->Arg (8)->Arg (61)->Unit (benchmark::kMicrosecond);
 
 // The same samples, each object processing the whole block before the next.
-void BM_ChainBlockWise (benchmark::State& state) { chainBenchmark<true> (state); }
+void BM_ChainBlockWise (benchmark::State& state)
+{
+    chainBenchmark<true> (state);
+}
 BENCHMARK (BM_ChainBlockWise)->Arg (0)->Arg (1)->Arg (8)->Arg (61)->Unit (benchmark::kMicrosecond);
 
 void BM_ChainConstruction (benchmark::State& state)
@@ -112,7 +117,7 @@ void BM_ChainConstruction (benchmark::State& state)
     for (auto _ : state)
     {
         auto chain = std::make_unique<SoundChain> (sampleRate);
-        benchmark::DoNotOptimize (chain.get());
+        benchmark::DoNotOptimize (chain.get ());
     }
 }
 BENCHMARK (BM_ChainConstruction)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
@@ -128,21 +133,21 @@ void BM_EngineAlone (benchmark::State& state)
     SoundChain chain (48000.0f);
 
     for (int k = 0; k < numKeys; ++k)
-        chain.synth.getEngine().noteOn (36 + (numKeys == 61 ? k : (k * 7) % 61));
+        chain.synth.getEngine ().noteOn (36 + (numKeys == 61 ? k : (k * 7) % 61));
 
     float out[blockSize];
 
     for (int i = 0; i < 100; ++i)
-        chain.synth.getEngine().renderBlock (out, blockSize);
+        chain.synth.getEngine ().renderBlock (out, blockSize);
 
     for (auto _ : state)
     {
-        chain.synth.getEngine().renderBlock (out, blockSize);
+        chain.synth.getEngine ().renderBlock (out, blockSize);
         benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory();
+        benchmark::ClobberMemory ();
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * blockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_EngineAlone)->Arg (0)->Arg (1)->Arg (8)->Arg (61)->Unit (benchmark::kMicrosecond);
@@ -160,7 +165,9 @@ void BM_EffectsAlone (benchmark::State& state)
     {
         switch (state.range (0))
         {
-            case 0: chain.delay.processBlock (input, left, right, blockSize); break;
+            case 0:
+                chain.delay.processBlock (input, left, right, blockSize);
+                break;
             case 1:
                 std::copy (input, input + blockSize, left);
                 std::copy (input, input + blockSize, right);
@@ -183,10 +190,10 @@ void BM_EffectsAlone (benchmark::State& state)
 
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
-        benchmark::ClobberMemory();
+        benchmark::ClobberMemory ();
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * blockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // 0 = stereo delay, 1 = reverb, 2 = output stage, 3 = reverb one sample at a time

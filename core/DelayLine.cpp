@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-DelayLine::DelayLine() : buffer (1, 0.0f)
+DelayLine::DelayLine ()
+    : buffer (1, 0.0f)
 {
 }
 
@@ -23,8 +24,8 @@ void DelayLine::reserve (int numSamples)
     buffer.reserve ((std::size_t) std::max (1, numSamples));
 }
 
-void DelayLine::clear() noexcept
+void DelayLine::clear () noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    std::fill (buffer.begin (), buffer.end (), 0.0f);
     writeIndex = 0;
 }

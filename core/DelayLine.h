@@ -12,7 +12,7 @@ struct DelayLine
     std::int32_t length = 1;
     std::int32_t writeIndex = 0;
 
-    DelayLine();
+    DelayLine ();
     explicit DelayLine (int numSamples);
 
     /** Replaces the contents by numSamples zeros (numSamples >= 1) and rewinds the
@@ -24,10 +24,10 @@ struct DelayLine
     void reserve (int numSamples);
 
     /** Zeros every sample and rewinds the write position; the length stays. */
-    void clear() noexcept;
+    void clear () noexcept;
 
     /** The sample at the write position: written `length` writes ago. */
-    inline float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
+    inline float oldest () const noexcept { return buffer[(std::size_t) writeIndex]; }
 
     /** Stores x at the write position and advances it, wrapping at the end. */
     inline void writeAndAdvance (float x) noexcept

@@ -1,6 +1,6 @@
 #include "core/OnePoleSmoother.h"
 
-void OnePoleSmoother::reset() noexcept
+void OnePoleSmoother::reset () noexcept
 {
     value = 0.0f;
     coefficient = 0.99f;

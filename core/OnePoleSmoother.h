@@ -12,7 +12,7 @@ struct OnePoleSmoother
     float inputWeight = 1.0f - 0.99f; // 0.0099999905 in single precision, deliberately not 0.01f
 
     /** Restores the initial state: value 0, coefficient 0.99, input weight 1 - 0.99. */
-    void reset() noexcept;
+    void reset () noexcept;
 
     /** Advances the smoother by one sample towards x and returns the new value. */
     inline float step (float x) noexcept

@@ -18,17 +18,17 @@ struct Vec8
 {
     __m128 lo, hi;
 
-    static Vec8 load (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
-    static Vec8 zero() noexcept { return { _mm_setzero_ps(), _mm_setzero_ps() }; }
-    static Vec8 broadcast (float x) noexcept { return { _mm_set1_ps (x), _mm_set1_ps (x) }; }
+    static Vec8 load (const float* p) noexcept { return {_mm_loadu_ps (p), _mm_loadu_ps (p + 4)}; }
+    static Vec8 zero () noexcept { return {_mm_setzero_ps (), _mm_setzero_ps ()}; }
+    static Vec8 broadcast (float x) noexcept { return {_mm_set1_ps (x), _mm_set1_ps (x)}; }
     void store (float* p) const noexcept
     {
         _mm_storeu_ps (p, lo);
         _mm_storeu_ps (p + 4, hi);
     }
-    friend Vec8 operator+ (Vec8 a, Vec8 b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
-    friend Vec8 operator- (Vec8 a, Vec8 b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
-    friend Vec8 operator* (Vec8 a, Vec8 b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
+    friend Vec8 operator+ (Vec8 a, Vec8 b) noexcept { return {_mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi)}; }
+    friend Vec8 operator- (Vec8 a, Vec8 b) noexcept { return {_mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi)}; }
+    friend Vec8 operator* (Vec8 a, Vec8 b) noexcept { return {_mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi)}; }
 };
 
 /** out[j][s] = in[s][j] for an 8 x 8 block; rows of `in` are 8 floats apart,
@@ -63,7 +63,7 @@ struct Vec8
             r.v[i] = p[i];
         return r;
     }
-    static Vec8 zero() noexcept { return broadcast (0.0f); }
+    static Vec8 zero () noexcept { return broadcast (0.0f); }
     static Vec8 broadcast (float x) noexcept
     {
         Vec8 r;
@@ -107,7 +107,7 @@ inline void transpose8x8 (const float* in, float* out, int outStride) noexcept
 /** Next draw of the engine's random generator, in 0 .. 0.99996: a linear
     congruential generator whose 32-bit state belongs to the calling thread,
     starts at 1 and is never reseeded. */
-float drawRandom() noexcept
+float drawRandom () noexcept
 {
     static thread_local std::uint32_t state = 1u;
     state = state * 214013u + 2531011u;
@@ -129,47 +129,53 @@ OrganEngine::OrganEngine (float sampleRate, float tuningHz)
 {
 }
 
-OrganEngine::~OrganEngine() = default;
+OrganEngine::~OrganEngine () = default;
 
-void OrganEngine::setPedal (float x) { pimpl->pedal = x; }
+void OrganEngine::setPedal (float x)
+{
+    pimpl->pedal = x;
+}
 
 void OrganEngine::setDrawbar16 (float x)
 {
     pimpl->drawbar[0] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbar8 (float x)
 {
     pimpl->drawbar[1] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbar4 (float x)
 {
     pimpl->drawbar[2] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarIV (float x)
 {
     pimpl->drawbar[3] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarSine (float x)
 {
     pimpl->drawbar[4] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarMaster (float x)
 {
     pimpl->drawbar[5] = x;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
-void OrganEngine::setVibratoOn (bool on) { pimpl->vibratoOn = on; }
+void OrganEngine::setVibratoOn (bool on)
+{
+    pimpl->vibratoOn = on;
+}
 
 void OrganEngine::setNoteTune (int k, float x)
 {
@@ -185,7 +191,10 @@ void OrganEngine::setVibratoRate (float x)
     pimpl->lfo->increment = ((x * 2.8f + 5.0f) * twoPi) * pimpl->lfo->inverseSampleRate;
 }
 
-void OrganEngine::setVibratoDepth (float x) { pimpl->vibratoDepth = x * 0.02f + 0.005f; }
+void OrganEngine::setVibratoDepth (float x)
+{
+    pimpl->vibratoDepth = x * 0.02f + 0.005f;
+}
 
 void OrganEngine::setLeakage (float x)
 {
@@ -196,7 +205,7 @@ void OrganEngine::setLeakage (float x)
 void OrganEngine::setKeyClick (float x)
 {
     pimpl->clickAmount = x * 0.9f + 0.1f;
-    pimpl->updateClickGain();
+    pimpl->updateClickGain ();
 }
 
 //==============================================================================
@@ -207,8 +216,8 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
     lowCutFilter = {};
     bassFilter = {};
     noiseFilter = {};
-    pedalSmoother.reset();
-    sagSmoother.reset();
+    pedalSmoother.reset ();
+    sagSmoother.reset ();
     noiseState = 19.19191919191919;
 
     // 2.
@@ -223,7 +232,7 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
     // 4. The IV mixture: +19, +24, +28 and +36 semitones, folded below tone 84.
     for (int m = 0; m < numKeys - numBassKeys; ++m)
     {
-        int tones[4] = { m + 31, m + 36, m + 40, m + 48 };
+        int tones[4] = {m + 31, m + 36, m + 40, m + 48};
 
         for (int& t : tones)
             if (t > 84)
@@ -282,10 +291,10 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
     clickPosition = 0;
 
     // 9.
-    reset();
+    reset ();
 
     // 10.
-    generateWaveforms();
+    generateWaveforms ();
 
     // 11. Hum table: 32 periods of a soft-clipped mains hum plus low-passed noise.
     {
@@ -300,7 +309,7 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
 
         for (int i = 0; i < humLength; ++i)
         {
-            const float n = noiseStep();
+            const float n = noiseStep ();
             const float y = noiseFilter.step (n * 0.2f);
             const float a = (float) i * twoPiOverRate * humFrequency;
             humTable[(std::size_t) i] = (float) (std::tanh (5.0 * std::sin ((double) a)) * clipGain + (double) y);
@@ -315,7 +324,7 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
     for (float& d : drawbar)
         d = 0.5f;
 
-    updateClickGain();
+    updateClickGain ();
     vibratoOn = false;
     pedal = 1.0f;
     humLevel = 0.0f;
@@ -334,7 +343,7 @@ void OrganEngine::Pimpl::buildNoteFrequencies (float tuning)
     }
 }
 
-void OrganEngine::Pimpl::generateWaveforms()
+void OrganEngine::Pimpl::generateWaveforms ()
 {
     if (verbose)
         std::fputs ("Tirel> Generating waveforms...\n", stdout);
@@ -380,7 +389,7 @@ void OrganEngine::Pimpl::generateWaveforms()
         // the filter settle and the samples after the kept ones influence nothing.
         const int first = length / 2;
         const int end = first + length;
-        float* const out = toneTables.data() + toneTableOffset[k] + octave;
+        float* const out = toneTables.data () + toneTableOffset[k] + octave;
 
         for (int i = 0; i < end; ++i)
         {
@@ -404,7 +413,7 @@ void OrganEngine::Pimpl::generateWaveforms()
     }
 }
 
-float OrganEngine::Pimpl::noiseStep() noexcept
+float OrganEngine::Pimpl::noiseStep () noexcept
 {
     double y = noiseState * noiseState;
     y = y - (double) (std::int32_t) y;
@@ -413,7 +422,7 @@ float OrganEngine::Pimpl::noiseStep() noexcept
     return out;
 }
 
-void OrganEngine::Pimpl::updateClickGain() noexcept
+void OrganEngine::Pimpl::updateClickGain () noexcept
 {
     clickGain = ((((0.0f + drawbar[0]) + drawbar[1]) + drawbar[2]) + drawbar[3]) * clickAmount * 0.005f;
 }
@@ -429,14 +438,14 @@ void OrganEngine::Pimpl::noteOn (int midiNote)
     for (int c = 0; c < numContacts; ++c)
     {
         contactLevel[i][c] = 0.0f;
-        contactThreshold[i][c] = drawRandom();
+        contactThreshold[i][c] = drawRandom ();
     }
 
-    clickOffset = (drawRandom() - 0.5f) * 0.1f;
+    clickOffset = (drawRandom () - 0.5f) * 0.1f;
     heldKeys = std::min (heldKeys + 1.0f, 61.0f);
     sagTarget = 1.0f - std::min (0.4f, heldKeys * 0.02f);
-    clickLength = (int) (drawRandom() * 60.0f + 20.0f);
-    keyAttackRate[i] = (1.0f / sampleRate) * (drawRandom() * 120.0f + 100.0f);
+    clickLength = (int) (drawRandom () * 60.0f + 20.0f);
+    keyAttackRate[i] = (1.0f / sampleRate) * (drawRandom () * 120.0f + 100.0f);
     keyDown[i] = true;
     activeKeys |= std::uint64_t (1) << i;
 }
@@ -452,12 +461,12 @@ void OrganEngine::Pimpl::noteOff (int midiNote, int velocity)
     releaseClickGain = ((float) velocity * 0.007874016f) * clickGain;
     sagTarget = 1.0f - std::min (0.4f, heldKeys * 0.02f);
     clickPosition = 0;
-    clickLength = (int) (drawRandom() * 60.0f + 20.0f);
+    clickLength = (int) (drawRandom () * 60.0f + 20.0f);
 
     if (i > 11)
         releaseClick = true;
 
-    keyReleaseRate[i] = (1.0f / sampleRate) * (drawRandom() * 60.0f + 120.0f);
+    keyReleaseRate[i] = (1.0f / sampleRate) * (drawRandom () * 60.0f + 120.0f);
     keyDown[i] = false;
 
     // A bass key sounds exactly while it is down; a treble key stays in the
@@ -466,7 +475,7 @@ void OrganEngine::Pimpl::noteOff (int midiNote, int velocity)
         activeKeys &= ~(std::uint64_t (1) << i);
 }
 
-void OrganEngine::Pimpl::reset()
+void OrganEngine::Pimpl::reset ()
 {
     for (int i = 0; i < numKeys; ++i)
     {
@@ -480,14 +489,14 @@ void OrganEngine::Pimpl::reset()
         }
     }
 
-    bassFilter.clearState();
-    lowCutFilter.clearState();
+    bassFilter.clearState ();
+    lowCutFilter.clearState ();
     heldKeys = 0.0f;
     sagTarget = 1.0f;
     activeKeys = 0;
 }
 
-unsigned OrganEngine::Pimpl::pitchClassesInUse() noexcept
+unsigned OrganEngine::Pimpl::pitchClassesInUse () noexcept
 {
     if (activeKeys != pitchClassKeys)
     {
@@ -528,14 +537,19 @@ inline void OrganEngine::Pimpl::stepKeyContacts (int key, int lane, float& bus16
 
         switch (c)
         {
-            case 0: bus16 = bus16 + level * toneBlock[slots[0]][lane]; break;
-            case 1: bus8 = bus8 + level * toneBlock[slots[1]][lane]; break;
-            case 2: bus4 = bus4 + level * toneBlock[slots[2]][lane]; break;
+            case 0:
+                bus16 = bus16 + level * toneBlock[slots[0]][lane];
+                break;
+            case 1:
+                bus8 = bus8 + level * toneBlock[slots[1]][lane];
+                break;
+            case 2:
+                bus4 = bus4 + level * toneBlock[slots[2]][lane];
+                break;
             default:
-                busIV = busIV
-                        + (((toneBlock[slots[3]][lane] + toneBlock[slots[4]][lane]) + toneBlock[slots[5]][lane])
-                           + toneBlock[slots[6]][lane])
-                              * level;
+                busIV = busIV + (((toneBlock[slots[3]][lane] + toneBlock[slots[4]][lane]) + toneBlock[slots[5]][lane]) +
+                                 toneBlock[slots[6]][lane]) *
+                                    level;
                 break;
         }
     }
@@ -582,8 +596,8 @@ void OrganEngine::Pimpl::accumulateKeys (float* bus16, float* bus8, float* bus4,
 }
 
 template <int Lanes>
-inline void OrganEngine::Pimpl::accumulateKey (int i, float* bus16, float* bus8, float* bus4, float* busIV,
-                                               float* bass, bool* clickStarted)
+inline void OrganEngine::Pimpl::accumulateKey (int i, float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
+                                               bool* clickStarted)
 {
     const std::uint64_t bit = std::uint64_t (1) << i;
     const std::int32_t* const slots = keyToneSlots[i];
@@ -671,7 +685,7 @@ void OrganEngine::Pimpl::accumulateKeysVectorised (float* bus16, float* bus8, fl
 {
     // The sums live in registers while keys are steady (fully down, or up and
     // at rest); a key in motion is handled sample by sample on the arrays.
-    Vec8 b16 = Vec8::zero(), b8 = Vec8::zero(), b4 = Vec8::zero(), bIV = Vec8::zero(), bBass = Vec8::zero();
+    Vec8 b16 = Vec8::zero (), b8 = Vec8::zero (), b4 = Vec8::zero (), bIV = Vec8::zero (), bBass = Vec8::zero ();
 
     for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
     {
@@ -687,10 +701,9 @@ void OrganEngine::Pimpl::accumulateKeysVectorised (float* bus16, float* bus8, fl
             b16 = b16 + Vec8::load (toneBlock[slots[0]]);
             b8 = b8 + Vec8::load (toneBlock[slots[1]]);
             b4 = b4 + Vec8::load (toneBlock[slots[2]]);
-            bIV = bIV
-                  + (((Vec8::load (toneBlock[slots[3]]) + Vec8::load (toneBlock[slots[4]]))
-                      + Vec8::load (toneBlock[slots[5]]))
-                     + Vec8::load (toneBlock[slots[6]]));
+            bIV = bIV + (((Vec8::load (toneBlock[slots[3]]) + Vec8::load (toneBlock[slots[4]])) +
+                          Vec8::load (toneBlock[slots[5]])) +
+                         Vec8::load (toneBlock[slots[6]]));
         }
         else
         {
@@ -735,8 +748,8 @@ void OrganEngine::Pimpl::accumulateKeysSingle (float* bus16, float* bus8, float*
             b16 = b16 + toneBlock[slots[0]][0];
             b8 = b8 + toneBlock[slots[1]][0];
             b4 = b4 + toneBlock[slots[2]][0];
-            bIV = bIV + (((toneBlock[slots[3]][0] + toneBlock[slots[4]][0]) + toneBlock[slots[5]][0])
-                         + toneBlock[slots[6]][0]);
+            bIV = bIV + (((toneBlock[slots[3]][0] + toneBlock[slots[4]][0]) + toneBlock[slots[5]][0]) +
+                         toneBlock[slots[6]][0]);
         }
         else
         {
@@ -761,12 +774,11 @@ void OrganEngine::Pimpl::accumulateKeysSingle (float* bus16, float* bus8, float*
     bass[0] = bBass;
 }
 
-template <int Lanes>
-void OrganEngine::Pimpl::renderChunk (float* output)
+template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
 {
     // Controls are read once per chunk.
     const float hum = humLevel;
-    const unsigned classes = hum > 0.0f ? 0xFFFu : pitchClassesInUse();
+    const unsigned classes = hum > 0.0f ? 0xFFFu : pitchClassesInUse ();
 
     // 1., 2. Vibrato, generators and dividers, sample by sample. The phases always
     // advance; tones are computed only for the pitch classes that sounding keys or
@@ -779,8 +791,8 @@ void OrganEngine::Pimpl::renderChunk (float* output)
 
         if (vibratoOn)
         {
-            lfo->advance();
-            v = lfo->valueAtPhase() * vibratoDepth;
+            lfo->advance ();
+            v = lfo->valueAtPhase () * vibratoDepth;
         }
 
         advancePhases (v);
@@ -793,7 +805,7 @@ void OrganEngine::Pimpl::renderChunk (float* output)
     for (unsigned remaining = classes; remaining != 0; remaining &= remaining - 1)
     {
         const int k = __builtin_ctz (remaining);
-        const float* const base = toneTables.data() + toneTableOffset[k];
+        const float* const base = toneTables.data () + toneTableOffset[k];
         const int length = toneTableLength[k];
 
         if constexpr (Lanes == maxLanes)
@@ -981,7 +993,7 @@ void OrganEngine::Pimpl::renderChunk (float* output)
         output[s] = result[s];
 }
 
-float OrganEngine::Pimpl::renderSample()
+float OrganEngine::Pimpl::renderSample ()
 {
     float out;
     renderChunk<1> (&out);

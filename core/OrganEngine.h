@@ -25,7 +25,7 @@ public:
 
     /** A sample rate of 0 or below (or not a number) is treated as 44100 Hz. */
     OrganEngine (float sampleRate, float tuningHz);
-    ~OrganEngine();
+    ~OrganEngine ();
 
     OrganEngine (const OrganEngine&) = delete;
     OrganEngine& operator= (const OrganEngine&) = delete;
@@ -35,9 +35,9 @@ public:
     /** Releases the key of a MIDI note; the velocity (0 .. 127) sets the release-click gain. */
     void noteOff (int midiNote, int velocity);
     /** Releases every key at once, silently. */
-    void reset();
+    void reset ();
     /** Computes the next output sample. */
-    float renderSample();
+    float renderSample ();
     /** Computes the next numSamples output samples; the same samples as that many
         calls of renderSample, computed faster. */
     void renderBlock (float* output, int numSamples);
@@ -58,8 +58,8 @@ public:
     void setKeyClick (float x);
 
     /** The engine's state record, for the processor's per-sample loop and for inspection. */
-    Pimpl& getPimpl() noexcept { return *pimpl; }
-    const Pimpl& getPimpl() const noexcept { return *pimpl; }
+    Pimpl& getPimpl () noexcept { return *pimpl; }
+    const Pimpl& getPimpl () const noexcept { return *pimpl; }
 
 private:
     std::unique_ptr<Pimpl> pimpl;
@@ -91,12 +91,12 @@ struct OrganEngine::Pimpl
     Pimpl& operator= (const Pimpl&) = delete;
 
     void buildNoteFrequencies (float tuning);
-    void generateWaveforms();
+    void generateWaveforms ();
 
     void noteOn (int midiNote);
     void noteOff (int midiNote, int velocity);
-    void reset();
-    float renderSample();
+    void reset ();
+    float renderSample ();
     void renderBlock (float* output, int numSamples);
 
     /** The contact step of a treble key in motion for one sample (lane) of the
@@ -104,14 +104,12 @@ struct OrganEngine::Pimpl
         adds their levels times their tones to the four buses. A contact that
         starts closing sets clickStarted; the click itself starts after that
         sample's click step. */
-    void stepKeyContacts (int key, int lane, float& bus16, float& bus8, float& bus4, float& busIV,
-                          bool& clickStarted);
+    void stepKeyContacts (int key, int lane, float& bus16, float& bus8, float& bus4, float& busIV, bool& clickStarted);
 
     /** Renders `Lanes` consecutive samples: first the generators for every sample,
         then the key matrix key by key for all samples, then the rest sample by
         sample. Each sample's arithmetic is exactly that of a single-sample render. */
-    template <int Lanes>
-    void renderChunk (float* output);
+    template <int Lanes> void renderChunk (float* output);
 
     /** Advances the twelve generator phases by one sample with vibrato offset v. */
     void advancePhases (float v) noexcept;
@@ -122,23 +120,19 @@ struct OrganEngine::Pimpl
     void accumulateKeys (float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted,
                          int firstKey);
     template <int Lanes>
-    void accumulateKey (int key, float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
-                        bool* clickStarted);
+    void accumulateKey (int key, float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted);
     void accumulateKeysVectorised (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
                                    bool* clickStarted);
     void accumulateKeysSingle (float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted);
 
     /** Pitch classes whose tones the active keys read (bit k = pitch class k). */
-    unsigned pitchClassesInUse() noexcept;
+    unsigned pitchClassesInUse () noexcept;
 
     /** Recomputes the contact-click gain from the footage drawbars and the click amount. */
-    void updateClickGain() noexcept;
+    void updateClickGain () noexcept;
 
     /** Index of tone t in `tone` and in a row of the interleaved tables. */
-    static constexpr int toneSlot (int t) noexcept
-    {
-        return t == 84 ? 7 : (t % 12) * slotsPerPitchClass + t / 12;
-    }
+    static constexpr int toneSlot (int t) noexcept { return t == 84 ? 7 : (t % 12) * slotsPerPitchClass + t / 12; }
 
     /** Sample `index` (0 .. length) of tone table t. */
     float toneTableSample (int t, int index) const noexcept
@@ -152,7 +146,7 @@ struct OrganEngine::Pimpl
     float toneValue (int t) const noexcept { return toneBlock[toneSlot (t)][lastToneLane]; }
 
     /** One step of the double-precision noise generator. */
-    float noiseStep() noexcept;
+    float noiseStep () noexcept;
 
     float sampleRate = 44100.0f;
     float tuningHz = 440.0f;
@@ -160,15 +154,15 @@ struct OrganEngine::Pimpl
     float noteFrequency[128] = {};
     bool verbose = false;
     std::int32_t toneTableLength[numTones] = {};
-    std::vector<float> toneTables;                        // interleaved, see above
-    std::int32_t toneTableOffset[numPitchClasses] = {};   // first float of pitch class k in toneTables
-    float toneTableLengthAsFloat[numPitchClasses] = {};   // float (L_k)
+    std::vector<float> toneTables;                      // interleaved, see above
+    std::int32_t toneTableOffset[numPitchClasses] = {}; // first float of pitch class k in toneTables
+    float toneTableLengthAsFloat[numPitchClasses] = {}; // float (L_k)
     std::vector<float> humTable;
     float phase[numPitchClasses] = {};
     float phaseIncrement[numPitchClasses] = {};
     static constexpr int maxLanes = 8;
     alignas (32) float toneBlock[numToneSlots][maxLanes] = {}; // tone values of the samples of a chunk, slot order
-    int lastToneLane = 0;                                        // lane of the most recent sample
+    int lastToneLane = 0;                                      // lane of the most recent sample
     std::int32_t humLength = 0;
     std::int32_t humPosition = 0;
     float humLevel = 0.0f;
@@ -193,7 +187,7 @@ struct OrganEngine::Pimpl
     float sagTarget = 1.0f;
     float vibratoDepth = 0.015f;
     bool vibratoOn = false;
-    float drawbar[6] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    float drawbar[6] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     float pedal = 1.0f;
     std::unique_ptr<VibratoLfo> lfo;
     ResonantLowpass sineFilter;
@@ -205,15 +199,30 @@ struct OrganEngine::Pimpl
     OnePoleSmoother sagSmoother;
 
     // Derived bookkeeping for rendering; changes no result.
-    std::uint64_t activeKeys = 0;   // bit i: key i must be visited by the key matrix
+    std::uint64_t activeKeys = 0;               // bit i: key i must be visited by the key matrix
     std::int32_t keyToneSlots[numKeys][8] = {}; // per treble key: 16', 8', 4', four mixture tones
-    unsigned keyPitchClasses[numKeys] = {};       // pitch classes a key reads
-    std::uint64_t pitchClassKeys = 0;             // activeKeys for which pitchClassMask was computed
+    unsigned keyPitchClasses[numKeys] = {};     // pitch classes a key reads
+    std::uint64_t pitchClassKeys = 0;           // activeKeys for which pitchClassMask was computed
     unsigned pitchClassMask = 0;
 };
 
-inline void OrganEngine::noteOn (int midiNote) { pimpl->noteOn (midiNote); }
-inline void OrganEngine::noteOff (int midiNote, int velocity) { pimpl->noteOff (midiNote, velocity); }
-inline void OrganEngine::reset() { pimpl->reset(); }
-inline float OrganEngine::renderSample() { return pimpl->renderSample(); }
-inline void OrganEngine::renderBlock (float* output, int numSamples) { pimpl->renderBlock (output, numSamples); }
+inline void OrganEngine::noteOn (int midiNote)
+{
+    pimpl->noteOn (midiNote);
+}
+inline void OrganEngine::noteOff (int midiNote, int velocity)
+{
+    pimpl->noteOff (midiNote, velocity);
+}
+inline void OrganEngine::reset ()
+{
+    pimpl->reset ();
+}
+inline float OrganEngine::renderSample ()
+{
+    return pimpl->renderSample ();
+}
+inline void OrganEngine::renderBlock (float* output, int numSamples)
+{
+    pimpl->renderBlock (output, numSamples);
+}

@@ -5,7 +5,7 @@ OrganSynth::OrganSynth (float sampleRate, float tuningHz)
 {
 }
 
-OrganSynth::~OrganSynth() = default;
+OrganSynth::~OrganSynth () = default;
 
 bool OrganSynth::setParameter (const juce::String& id, float value)
 {

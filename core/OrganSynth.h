@@ -13,7 +13,7 @@ class OrganSynth
 public:
     /** Builds a new engine for a sample rate and a tuning (frequency of A4 in Hz). */
     OrganSynth (float sampleRate, float tuningHz);
-    ~OrganSynth();
+    ~OrganSynth ();
 
     OrganSynth (const OrganSynth&) = delete;
     OrganSynth& operator= (const OrganSynth&) = delete;
@@ -23,8 +23,8 @@ public:
         nothing. Returns true when the id was an engine control. */
     bool setParameter (const juce::String& id, float value);
 
-    OrganEngine& getEngine() noexcept { return *engine; }
-    const OrganEngine& getEngine() const noexcept { return *engine; }
+    OrganEngine& getEngine () noexcept { return *engine; }
+    const OrganEngine& getEngine () const noexcept { return *engine; }
 
 private:
     std::unique_ptr<OrganEngine> engine;

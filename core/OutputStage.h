@@ -32,14 +32,14 @@ public:
     bool setParameter (const juce::String& id, float x) noexcept;
 
     /** The meter level for the editor; safe to read from any thread. */
-    float getMeterLevelForUi() const noexcept { return meterLevelForUi.load (std::memory_order_relaxed); }
+    float getMeterLevelForUi () const noexcept { return meterLevelForUi.load (std::memory_order_relaxed); }
 
     float gainTarget = 1.0f;
     OnePoleSmoother gain;
     float sampleRate = 44100.0f;
     float meterLevel = 0.0f;
     float meterRelease = 0.0f;
-    std::atomic<float> meterLevelForUi { 0.0f };
+    std::atomic<float> meterLevelForUi{0.0f};
 
 private:
     static inline void step (OnePoleSmoother& smoother, float& meter, float target, float release, float& left,

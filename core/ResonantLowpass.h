@@ -15,7 +15,7 @@ struct ResonantLowpass
     void configure (float k, float q, float rateFactor) noexcept;
 
     /** Clears both stages. */
-    void clearState() noexcept
+    void clearState () noexcept
     {
         y1 = 0.0f;
         y2 = 0.0f;

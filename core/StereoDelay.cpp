@@ -41,11 +41,11 @@ void StereoDelay::processBlock (const float* input, float* outLeft, float* outRi
     r.storeTo (*this);
 }
 
-void StereoDelay::clear() noexcept
+void StereoDelay::clear () noexcept
 {
     smoothedTime = time;
-    left.clear();
-    right.clear();
+    left.clear ();
+    right.clear ();
 }
 
 bool StereoDelay::setParameter (const juce::String& id, float x) noexcept

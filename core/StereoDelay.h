@@ -31,7 +31,7 @@ public:
     void processBlock (const float* input, float* outLeft, float* outRight, int numSamples) noexcept;
 
     /** Empties both lines and lets the smoothed time jump to its target. */
-    void clear() noexcept;
+    void clear () noexcept;
 
     /** Applies a parameter's normalised value when the id is one of the delay's
         controls ("sld_DelayLevel", "sld_DelayTime", "sld_DelayFeedback",
@@ -57,11 +57,21 @@ private:
     struct Running
     {
         explicit Running (StereoDelay& d) noexcept
-            : leftBuffer (d.left.buffer.data()), rightBuffer (d.right.buffer.data()), leftLength (d.left.length),
-              rightLength (d.right.length), leftWrite (d.left.writeIndex), rightWrite (d.right.writeIndex),
-              level (d.level), time (d.time), feedback (d.feedback), spread (d.spread), leftOut (d.leftOut),
-              rightOut (d.rightOut), smoothedTime (d.smoothedTime), timeSmoothing (d.timeSmoothing),
-              levelSmoother (d.levelSmoother)
+            : leftBuffer (d.left.buffer.data ())
+            , rightBuffer (d.right.buffer.data ())
+            , leftLength (d.left.length)
+            , rightLength (d.right.length)
+            , leftWrite (d.left.writeIndex)
+            , rightWrite (d.right.writeIndex)
+            , level (d.level)
+            , time (d.time)
+            , feedback (d.feedback)
+            , spread (d.spread)
+            , leftOut (d.leftOut)
+            , rightOut (d.rightOut)
+            , smoothedTime (d.smoothedTime)
+            , timeSmoothing (d.timeSmoothing)
+            , levelSmoother (d.levelSmoother)
         {
         }
 
@@ -80,8 +90,8 @@ private:
             smoothedTime = (smoothedTime - time) * timeSmoothing + time;
 
             const float leftLengthF = (float) leftLength;
-            leftOut = readInterpolated (leftBuffer, leftLength, leftWrite,
-                                        (leftLengthF - leftLengthF * smoothedTime) - 1.0f);
+            leftOut =
+                readInterpolated (leftBuffer, leftLength, leftWrite, (leftLengthF - leftLengthF * smoothedTime) - 1.0f);
             leftBuffer[leftWrite] = rightOut * feedback + input;
 
             if (++leftWrite >= leftLength)

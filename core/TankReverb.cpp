@@ -39,14 +39,14 @@ int TankReverb::lineLength (int line, float scale) const noexcept
 
 void TankReverb::setSize (float scale)
 {
-    lockForRebuild();
+    lockForRebuild ();
     busy.store (true, std::memory_order_release);
 
-    for (int l : { 0, 1, 2, 3, 4, 5, 8, 6, 7, 9 })
+    for (int l : {0, 1, 2, 3, 4, 5, 8, 6, 7, 9})
         lines[l].resize (lineLength (l, scale));
 
     busy.store (false, std::memory_order_release);
-    unlock();
+    unlock ();
 }
 
 void TankReverb::processBlock (float* left, float* right, int numSamples) noexcept
@@ -55,7 +55,7 @@ void TankReverb::processBlock (float* left, float* right, int numSamples) noexce
     {
         const int end = std::min (numSamples, start + lockGroupSize);
 
-        if (busy.load (std::memory_order_acquire) || ! tryLock())
+        if (busy.load (std::memory_order_acquire) || ! tryLock ())
         {
             for (int i = start; i < end; ++i)
             {
@@ -71,7 +71,7 @@ void TankReverb::processBlock (float* left, float* right, int numSamples) noexce
         for (int i = start; i < end;)
         {
 #if defined(__SSE2__)
-            if (end - i >= 4 && r.canRunFour())
+            if (end - i >= 4 && r.canRunFour ())
             {
                 r.stepFour (left + i, right + i);
                 i += 4;
@@ -86,7 +86,7 @@ void TankReverb::processBlock (float* left, float* right, int numSamples) noexce
         }
 
         r.storeTo (*this);
-        unlock();
+        unlock ();
     }
 }
 
@@ -150,22 +150,22 @@ void TankReverb::Running::stepFour (float* left, float* right) noexcept
 }
 #endif
 
-void TankReverb::lockForRebuild() noexcept
+void TankReverb::lockForRebuild () noexcept
 {
     // The audio thread holds the lock for at most a few dozen samples.
-    for (int attempt = 0; ! tryLock(); ++attempt)
+    for (int attempt = 0; ! tryLock (); ++attempt)
         if (attempt > 64)
-            std::this_thread::yield();
+            std::this_thread::yield ();
 }
 
-void TankReverb::clear()
+void TankReverb::clear ()
 {
-    lockForRebuild();
+    lockForRebuild ();
 
     for (auto& line : lines)
-        line.clear();
+        line.clear ();
 
-    unlock();
+    unlock ();
 }
 
 bool TankReverb::setParameter (const juce::String& id, float x)

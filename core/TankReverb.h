@@ -19,7 +19,7 @@ class TankReverb
 {
 public:
     static constexpr int numLines = 10;
-    static constexpr int baseLengths[numLines] = { 123, 245, 725, 1156, 1975, 2274, 2156, 1856, 3123, 2945 };
+    static constexpr int baseLengths[numLines] = {123, 245, 725, 1156, 1975, 2274, 2156, 1856, 3123, 2945};
 
     /** A sample rate of 0 or below (or not a number) is treated as 44100 Hz. */
     explicit TankReverb (float sampleRate);
@@ -30,7 +30,7 @@ public:
     /** Adds the reverb to the stereo pair in place (silence while a resize runs). */
     inline void processSample (float& left, float& right) noexcept
     {
-        if (busy.load (std::memory_order_acquire) || ! tryLock())
+        if (busy.load (std::memory_order_acquire) || ! tryLock ())
         {
             left = 0.0f;
             right = 0.0f;
@@ -38,7 +38,7 @@ public:
         }
 
         processUnlocked (left, right);
-        unlock();
+        unlock ();
     }
 
     /** The same as processSample on each pair of the block in turn, taking the
@@ -49,15 +49,15 @@ public:
     static constexpr int lockGroupSize = 32;
 
     /** Empties the ten lines; lengths, damping states and controls stay. */
-    void clear();
+    void clear ();
 
     /** Applies a parameter's normalised value when the id is one of the reverb's
         controls ("sld_ReverbLevel", "sld_ReverbDecay", "sld_ReverbDamp",
         "sld_ReverbSize"); returns false for any other id. */
     bool setParameter (const juce::String& id, float x);
 
-    std::atomic<bool> busy { false };
-    float rateScale = 1.0f;  // sampleRate / 32768
+    std::atomic<bool> busy{false};
+    float rateScale = 1.0f; // sampleRate / 32768
     float level = 0.25f;
     float decay = 0.425f;
     DelayLine lines[numLines];
@@ -73,12 +73,18 @@ private:
     struct Running
     {
         explicit Running (TankReverb& r) noexcept
-            : level (r.level), decay (r.decay), dampA (r.dampA), dampRestA (r.dampRestA), dampB (r.dampB),
-              dampRestB (r.dampRestB), dampStateA (r.dampStateA), dampStateB (r.dampStateB)
+            : level (r.level)
+            , decay (r.decay)
+            , dampA (r.dampA)
+            , dampRestA (r.dampRestA)
+            , dampB (r.dampB)
+            , dampRestB (r.dampRestB)
+            , dampStateA (r.dampStateA)
+            , dampStateB (r.dampStateB)
         {
             for (int l = 0; l < numLines; ++l)
             {
-                buffer[l] = r.lines[l].buffer.data();
+                buffer[l] = r.lines[l].buffer.data ();
                 length[l] = r.lines[l].length;
                 writeIndex[l] = r.lines[l].writeIndex;
             }
@@ -133,7 +139,7 @@ private:
         /** True when the next four samples can be processed together: no line's
             write position wraps within them (line 8 is read one slot ahead), so
             every read of the four samples finds data written before them. */
-        inline bool canRunFour() const noexcept
+        inline bool canRunFour () const noexcept
         {
             for (int l = 0; l < numLines; ++l)
                 if (writeIndex[l] + 4 + (l == 8 ? 1 : 0) > length[l])
@@ -163,9 +169,9 @@ private:
     /** The rebuild lock: setSize and clear hold it, processing only tries it.
         Releasing is a plain release store, so an uncontended try and release cost
         one atomic exchange per sample (juce::SpinLock releases with a full fence). */
-    bool tryLock() noexcept { return ! rebuilding.exchange (true, std::memory_order_acquire); }
-    void unlock() noexcept { rebuilding.store (false, std::memory_order_release); }
-    void lockForRebuild() noexcept;
+    bool tryLock () noexcept { return ! rebuilding.exchange (true, std::memory_order_acquire); }
+    void unlock () noexcept { rebuilding.store (false, std::memory_order_release); }
+    void lockForRebuild () noexcept;
 
-    std::atomic<bool> rebuilding { false };
+    std::atomic<bool> rebuilding{false};
 };

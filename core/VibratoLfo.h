@@ -8,8 +8,8 @@ struct VibratoLfo
 
     float sampleRate = 44100.0f;
     float inverseSampleRate = 1.0f / 44100.0f;
-    float phase = 0.0f;       // radians, 0 .. 2 pi
-    float increment = 0.0f;   // radians per sample
+    float phase = 0.0f;     // radians, 0 .. 2 pi
+    float increment = 0.0f; // radians per sample
     float sine[tableSize + 1] = {};
     float tableScale = 81.48733f; // 512 / (2 pi)
 
@@ -18,7 +18,7 @@ struct VibratoLfo
     explicit VibratoLfo (float sampleRateHz);
 
     /** Advances the phase by one sample, wrapping once past 2 pi. */
-    inline void advance() noexcept
+    inline void advance () noexcept
     {
         phase = phase + increment;
 
@@ -29,7 +29,7 @@ struct VibratoLfo
     /** The table value at the current phase, linearly interpolated. A phase of
         2 pi (or anything that maps to the last entry or beyond) reads the last
         entry, never past the table. */
-    inline float valueAtPhase() const noexcept
+    inline float valueAtPhase () const noexcept
     {
         const float p = phase * tableScale;
         const int n = (int) p;

@@ -57,7 +57,7 @@ class ResonantLowpassConfigure : public ::testing::TestWithParam<FilterCase>
 
 TEST_P (ResonantLowpassConfigure, GivesTheCoefficients)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     ResonantLowpass f;
     f.configure (c.k, c.q, c.rateFactor);
     EXPECT_NEAR (f.g, c.expectedG, c.tolerance) << c.name;
@@ -67,21 +67,20 @@ TEST_P (ResonantLowpassConfigure, GivesTheCoefficients)
 // The engine's four filters at 44100 and 48000 Hz, and the clamps.
 INSTANTIATE_TEST_SUITE_P (
     Cases, ResonantLowpassConfigure,
-    ::testing::Values (FilterCase { "bass 44.1", 0.023f, 0.9f, 1.0f, 0.023f, 1.821187f, 2e-6f },
-                       FilterCase { "lowcut 44.1", 0.012f, 0.01f, 1.0f, 0.012f, 0.020121f, 2e-6f },
-                       FilterCase { "sine 44.1", 0.06f, 0.0f, 1.0f, 0.06f, 0.0f, 0.0f },
-                       FilterCase { "noise 44.1", 0.75f, 0.1f, 1.0f, 0.75f, 0.5f, 2e-6f },
-                       FilterCase { "bass 48", 0.023f, 0.9f, 44100.0f / 48000.0f, 0.021131f, 1.819429f, 2e-6f },
-                       FilterCase { "lowcut 48", 0.012f, 0.01f, 44100.0f / 48000.0f, 0.011025f, 0.020111f, 2e-6f },
-                       FilterCase { "sine 48", 0.06f, 0.0f, 44100.0f / 48000.0f, 0.055125f, 0.0f, 2e-6f },
-                       FilterCase { "noise 48", 0.75f, 0.1f, 44100.0f / 48000.0f, 0.689062f, 0.421608f, 2e-6f },
-                       FilterCase { "below range", 0.00001f, 0.5f, 1.0f, 0.0001f, 0.5f / (1.0f - 0.0001f) + 0.5f, 0.0f },
-                       FilterCase { "above range", 2.0f, 0.01f, 1.0f, 0.9999f, 0.01f / (1.0f - 0.9999f) + 0.01f,
-                                    0.0f }));
+    ::testing::Values (FilterCase{"bass 44.1", 0.023f, 0.9f, 1.0f, 0.023f, 1.821187f, 2e-6f},
+                       FilterCase{"lowcut 44.1", 0.012f, 0.01f, 1.0f, 0.012f, 0.020121f, 2e-6f},
+                       FilterCase{"sine 44.1", 0.06f, 0.0f, 1.0f, 0.06f, 0.0f, 0.0f},
+                       FilterCase{"noise 44.1", 0.75f, 0.1f, 1.0f, 0.75f, 0.5f, 2e-6f},
+                       FilterCase{"bass 48", 0.023f, 0.9f, 44100.0f / 48000.0f, 0.021131f, 1.819429f, 2e-6f},
+                       FilterCase{"lowcut 48", 0.012f, 0.01f, 44100.0f / 48000.0f, 0.011025f, 0.020111f, 2e-6f},
+                       FilterCase{"sine 48", 0.06f, 0.0f, 44100.0f / 48000.0f, 0.055125f, 0.0f, 2e-6f},
+                       FilterCase{"noise 48", 0.75f, 0.1f, 44100.0f / 48000.0f, 0.689062f, 0.421608f, 2e-6f},
+                       FilterCase{"below range", 0.00001f, 0.5f, 1.0f, 0.0001f, 0.5f / (1.0f - 0.0001f) + 0.5f, 0.0f},
+                       FilterCase{"above range", 2.0f, 0.01f, 1.0f, 0.9999f, 0.01f / (1.0f - 0.9999f) + 0.01f, 0.0f}));
 
 TEST (ResonantLowpass, QZeroGivesExactlyZeroFeedback)
 {
-    for (const float k : { 0.0001f, 0.06f, 0.5f, 0.9999f })
+    for (const float k : {0.0001f, 0.06f, 0.5f, 0.9999f})
     {
         ResonantLowpass f;
         f.configure (k, 0.0f, 1.0f);
@@ -107,12 +106,12 @@ TEST (ResonantLowpass, StepAddsTheOffsetToTheInputAndCascadesTwoStages)
 TEST (DelayLine, LengthOneReturnsThePreviousWrite)
 {
     DelayLine line (1);
-    EXPECT_EQ (line.oldest(), 0.0f);
+    EXPECT_EQ (line.oldest (), 0.0f);
 
-    for (const float x : { 0.25f, -1.0f, 3.0f })
+    for (const float x : {0.25f, -1.0f, 3.0f})
     {
         line.writeAndAdvance (x);
-        EXPECT_EQ (line.oldest(), x);
+        EXPECT_EQ (line.oldest (), x);
         EXPECT_EQ (line.writeIndex, 0);
     }
 }
@@ -123,13 +122,13 @@ TEST (DelayLine, OldestSampleWasWrittenLengthWritesAgo)
 
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (line.oldest(), 0.0f); // not yet filled
+        EXPECT_EQ (line.oldest (), 0.0f); // not yet filled
         line.writeAndAdvance ((float) (i + 1));
     }
 
     for (int i = 5; i < 12; ++i)
     {
-        EXPECT_EQ (line.oldest(), (float) (i - 4));
+        EXPECT_EQ (line.oldest (), (float) (i - 4));
         line.writeAndAdvance ((float) (i + 1));
     }
 }
@@ -141,7 +140,7 @@ TEST (DelayLine, ClearAndResizeLeaveZerosAndRewind)
     for (int i = 0; i < 6; ++i)
         line.writeAndAdvance (1.0f);
 
-    line.clear();
+    line.clear ();
     EXPECT_EQ (line.length, 4);
     EXPECT_EQ (line.writeIndex, 0);
 
@@ -151,7 +150,7 @@ TEST (DelayLine, ClearAndResizeLeaveZerosAndRewind)
     line.writeAndAdvance (2.0f);
     line.resize (7);
     EXPECT_EQ (line.length, 7);
-    EXPECT_EQ ((int) line.buffer.size(), 7);
+    EXPECT_EQ ((int) line.buffer.size (), 7);
     EXPECT_EQ (line.writeIndex, 0);
 
     for (float x : line.buffer)

@@ -25,32 +25,32 @@ struct Event
 
 Event note (int sample, int midiNote) // note on
 {
-    return { sample, [midiNote] (OrganSynth& s, ReferenceOrgan& r)
-             {
-                 s.getEngine().noteOn (midiNote);
-                 r.noteOn (midiNote);
-             } };
+    return {sample, [midiNote] (OrganSynth& s, ReferenceOrgan& r)
+            {
+                s.getEngine ().noteOn (midiNote);
+                r.noteOn (midiNote);
+            }};
 }
 
 Event release (int sample, int midiNote, int velocity)
 {
-    return { sample, [midiNote, velocity] (OrganSynth& s, ReferenceOrgan& r)
-             {
-                 s.getEngine().noteOff (midiNote, velocity);
-                 r.noteOff (midiNote, velocity);
-             } };
+    return {sample, [midiNote, velocity] (OrganSynth& s, ReferenceOrgan& r)
+            {
+                s.getEngine ().noteOff (midiNote, velocity);
+                r.noteOff (midiNote, velocity);
+            }};
 }
 
 Event control (int sample, std::string id, float x, std::function<void (ReferenceOrgan&)> onReference)
 {
-    return { sample, [id, x, onReference] (OrganSynth& s, ReferenceOrgan& r)
-             {
-                 s.setParameter (id, x);
-                 onReference (r);
-             } };
+    return {sample, [id, x, onReference] (OrganSynth& s, ReferenceOrgan& r)
+            {
+                s.setParameter (id, x);
+                onReference (r);
+            }};
 }
 
-std::vector<Event> performance()
+std::vector<Event> performance ()
 {
     std::vector<Event> events;
     auto add = [&] (Event e) { events.push_back (std::move (e)); };
@@ -84,11 +84,11 @@ std::vector<Event> performance()
     add (control (3000, "sld_TuneA", 1.0f, [] (ReferenceOrgan& r) { r.setNoteTune (9, 1.0f); }));
     add (control (3001, "sld_TuneC", 0.49f, [] (ReferenceOrgan& r) { r.setNoteTune (0, 0.49f); }));
     add (control (3100, "sld_DB_16", 1.0f, [] (ReferenceOrgan& r) { r.setDrawbar (0, 1.0f); }));
-    add ({ 3500, [] (OrganSynth& s, ReferenceOrgan& r)
-           {
-               s.getEngine().reset();
-               r.reset();
-           } });
+    add ({3500, [] (OrganSynth& s, ReferenceOrgan& r)
+          {
+              s.getEngine ().reset ();
+              r.reset ();
+          }});
     add (note (3600, 72));
     add (note (3600, 96));
     add (note (3600, 36));
@@ -111,49 +111,49 @@ int firstMismatch (float sampleRate, float tuningHz, std::vector<int> blockSizes
 {
     int result = -2;
 
-    std::thread ([&]
-                 {
-                     OrganSynth synth (sampleRate, tuningHz);
-                     ReferenceOrgan reference (sampleRate, tuningHz);
-                     const auto events = performance();
-                     std::vector<float> engineOut ((size_t) kTotalSamples), referenceOut ((size_t) kTotalSamples);
-                     size_t nextEvent = 0;
-                     size_t nextSize = 0;
-                     int position = 0;
+    std::thread (
+        [&]
+        {
+            OrganSynth synth (sampleRate, tuningHz);
+            ReferenceOrgan reference (sampleRate, tuningHz);
+            const auto events = performance ();
+            std::vector<float> engineOut ((size_t) kTotalSamples), referenceOut ((size_t) kTotalSamples);
+            size_t nextEvent = 0;
+            size_t nextSize = 0;
+            int position = 0;
 
-                     while (position < kTotalSamples)
-                     {
-                         while (nextEvent < events.size() && events[nextEvent].sample <= position)
-                             events[nextEvent++].apply (synth, reference);
+            while (position < kTotalSamples)
+            {
+                while (nextEvent < events.size () && events[nextEvent].sample <= position)
+                    events[nextEvent++].apply (synth, reference);
 
-                         const int nextEventSample =
-                             nextEvent < events.size() ? events[nextEvent].sample : kTotalSamples;
-                         int count = std::min (blockSizes[nextSize++ % blockSizes.size()], nextEventSample - position);
-                         count = std::max (1, std::min (count, kTotalSamples - position));
+                const int nextEventSample = nextEvent < events.size () ? events[nextEvent].sample : kTotalSamples;
+                int count = std::min (blockSizes[nextSize++ % blockSizes.size ()], nextEventSample - position);
+                count = std::max (1, std::min (count, kTotalSamples - position));
 
-                         if (count == 1)
-                             engineOut[(size_t) position] = synth.getEngine().renderSample();
-                         else
-                             synth.getEngine().renderBlock (engineOut.data() + position, count);
+                if (count == 1)
+                    engineOut[(size_t) position] = synth.getEngine ().renderSample ();
+                else
+                    synth.getEngine ().renderBlock (engineOut.data () + position, count);
 
-                         for (int i = 0; i < count; ++i)
-                             referenceOut[(size_t) (position + i)] = reference.renderSample();
+                for (int i = 0; i < count; ++i)
+                    referenceOut[(size_t) (position + i)] = reference.renderSample ();
 
-                         position += count;
-                     }
+                position += count;
+            }
 
-                     result = -1;
+            result = -1;
 
-                     for (int i = 0; i < kTotalSamples; ++i)
-                     {
-                         if (std::memcmp (&engineOut[(size_t) i], &referenceOut[(size_t) i], sizeof (float)) != 0)
-                         {
-                             result = i;
-                             break;
-                         }
-                     }
-                 })
-        .join();
+            for (int i = 0; i < kTotalSamples; ++i)
+            {
+                if (std::memcmp (&engineOut[(size_t) i], &referenceOut[(size_t) i], sizeof (float)) != 0)
+                {
+                    result = i;
+                    break;
+                }
+            }
+        })
+        .join ();
 
     return result;
 }
@@ -171,30 +171,30 @@ class OrganEngineMatchesReference : public ::testing::TestWithParam<Case>
 
 TEST_P (OrganEngineMatchesReference, EverySampleIsIdentical)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     EXPECT_EQ (firstMismatch (c.sampleRate, c.tuningHz, c.blockSizes), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesTuningsAndBlockSizes, OrganEngineMatchesReference,
-                          ::testing::Values (Case { 48000.0f, 440.0f, { 1 } }, Case { 48000.0f, 440.0f, { 512 } },
-                                             Case { 44100.0f, 440.0f, { 8, 1, 13, 7, 64, 3 } },
-                                             Case { 44100.0f, 430.0f, { 16 } }, Case { 96000.0f, 450.0f, { 5, 9 } },
-                                             Case { 32000.0f, 440.0f, { 8 } }));
+                          ::testing::Values (Case{48000.0f, 440.0f, {1}}, Case{48000.0f, 440.0f, {512}},
+                                             Case{44100.0f, 440.0f, {8, 1, 13, 7, 64, 3}}, Case{44100.0f, 430.0f, {16}},
+                                             Case{96000.0f, 450.0f, {5, 9}}, Case{32000.0f, 440.0f, {8}}));
 
 TEST (OrganEngineMatchesReference, TablesAreIdentical)
 {
-    for (const float rate : { 44100.0f, 48000.0f })
+    for (const float rate : {44100.0f, 48000.0f})
     {
         OrganEngine engine (rate, 440.0f);
         ReferenceOrgan reference (rate, 440.0f);
-        const auto& state = engine.getPimpl();
+        const auto& state = engine.getPimpl ();
 
         for (int t = 0; t < 85; ++t)
         {
             ASSERT_EQ (state.toneTableLength[t], reference.tableLength[t]) << "tone " << t;
 
             for (int i = 0; i <= state.toneTableLength[t]; ++i)
-                ASSERT_EQ (state.toneTableSample (t, i), reference.tables[t][(size_t) i]) << "tone " << t << " at " << i;
+                ASSERT_EQ (state.toneTableSample (t, i), reference.tables[t][(size_t) i])
+                    << "tone " << t << " at " << i;
         }
 
         ASSERT_EQ (state.humLength, reference.humLength);

@@ -20,13 +20,13 @@ double centsSharp (const Pimpl& p, int k)
 
 TEST (OrganEngineTables, LengthsFrequenciesAndSharpnessAt44100And440)
 {
-    const int lengths[12] = { 674, 636, 600, 566, 535, 505, 476, 450, 424, 400, 378, 357 };
-    const double frequencies[12] = { 65.430, 69.340, 73.500, 77.915, 82.430, 87.327,
-                                     92.647, 98.000, 104.009, 110.250, 116.667, 123.529 };
-    const double cents[12] = { 0.63, 1.10, 1.98, 2.97, 0.48, 0.39, 2.78, 0.02, 3.05, 3.93, 1.87, 0.82 };
+    const int lengths[12] = {674, 636, 600, 566, 535, 505, 476, 450, 424, 400, 378, 357};
+    const double frequencies[12] = {65.430, 69.340, 73.500,  77.915,  82.430,  87.327,
+                                    92.647, 98.000, 104.009, 110.250, 116.667, 123.529};
+    const double cents[12] = {0.63, 1.10, 1.98, 2.97, 0.48, 0.39, 2.78, 0.02, 3.05, 3.93, 1.87, 0.82};
 
     OrganEngine engine (44100.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
 
     for (int k = 0; k < 12; ++k)
     {
@@ -49,9 +49,9 @@ class OrganEngineTableLengths : public ::testing::TestWithParam<LengthCase>
 
 TEST_P (OrganEngineTableLengths, AreTheTruncatedPeriodsAndEveryGeneratorIsSlightlySharp)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     OrganEngine engine (c.sampleRate, c.tuningHz);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
 
     for (int k = 0; k < 12; ++k)
     {
@@ -74,21 +74,21 @@ TEST_P (OrganEngineTableLengths, AreTheTruncatedPeriodsAndEveryGeneratorIsSlight
 
 INSTANTIATE_TEST_SUITE_P (
     RatesAndTunings, OrganEngineTableLengths,
-    ::testing::Values (LengthCase { 48000.0f, 440.0f, { 733, 692, 653, 617, 582, 549, 518, 489, 462, 436, 411, 388 } },
-                       LengthCase { 44100.0f, 430.0f, { 689 } }, LengthCase { 44100.0f, 450.0f, { 659 } },
-                       LengthCase { 48000.0f, 430.0f, {} }, LengthCase { 48000.0f, 450.0f, {} },
-                       LengthCase { 96000.0f, 440.0f, {} }));
+    ::testing::Values (LengthCase{48000.0f, 440.0f, {733, 692, 653, 617, 582, 549, 518, 489, 462, 436, 411, 388}},
+                       LengthCase{44100.0f, 430.0f, {689}}, LengthCase{44100.0f, 450.0f, {659}},
+                       LengthCase{48000.0f, 430.0f, {}}, LengthCase{48000.0f, 450.0f, {}},
+                       LengthCase{96000.0f, 440.0f, {}}));
 
 TEST (OrganEngineTables, NoteFrequenciesFollowTheTuning)
 {
     OrganEngine engine (44100.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
     EXPECT_NEAR (p.noteFrequency[69], 440.0f, 0.0005f);
     EXPECT_NEAR (p.noteFrequency[0], 8.1758f, 0.0001f);
     EXPECT_NEAR (p.noteFrequency[81], 880.0f, 0.001f);
 
     OrganEngine low (44100.0f, 430.0f);
-    EXPECT_NEAR (low.getPimpl().noteFrequency[69], 430.0f, 0.0005f);
+    EXPECT_NEAR (low.getPimpl ().noteFrequency[69], 430.0f, 0.0005f);
 }
 
 struct RateCase
@@ -104,23 +104,23 @@ class OrganEngineRateDependentFields : public ::testing::TestWithParam<RateCase>
 
 TEST_P (OrganEngineRateDependentFields, MatchTheRate)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     OrganEngine engine (c.sampleRate, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
     EXPECT_EQ (p.humLength, c.humLength);
-    EXPECT_EQ ((int) p.humTable.size(), c.humLength);
+    EXPECT_EQ ((int) p.humTable.size (), c.humLength);
     EXPECT_NEAR (p.contactRamp, c.contactRamp, 1e-8f);
     EXPECT_EQ (p.humPosition, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OrganEngineRateDependentFields,
-                          ::testing::Values (RateCase { 44100.0f, 28224, 0.011337868f },
-                                             RateCase { 48000.0f, 30720, 1.0f / 96.0f }));
+                          ::testing::Values (RateCase{44100.0f, 28224, 0.011337868f},
+                                             RateCase{48000.0f, 30720, 1.0f / 96.0f}));
 
 TEST (OrganEngineTables, EveryTableEndsWithItsFirstSampleAndTheTopToneIsAFilteredSine)
 {
     OrganEngine engine (44100.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
 
     for (int t = 0; t < 85; ++t)
         EXPECT_EQ (p.toneTableSample (t, p.toneTableLength[t]), p.toneTableSample (t, 0)) << "tone " << t;
@@ -147,20 +147,20 @@ TEST (OrganEngineTables, TonesAboveAQuarterOfTheRateAreSilent)
     // No harmonic fits below the Nyquist frequency; only the filter's constant
     // input offset of 1e-8 remains, scaled far below audibility.
     OrganEngine engine (32000.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
 
     for (int i = 0; i <= p.toneTableLength[84]; ++i)
         ASSERT_LT (std::abs (p.toneTableSample (84, i)), 1e-9f) << i;
 
     OrganEngine normal (44100.0f, 440.0f);
-    EXPECT_GT (std::abs (normal.getPimpl().toneTableSample (84, 1)), 1e-4f);
+    EXPECT_GT (std::abs (normal.getPimpl ().toneTableSample (84, 1)), 1e-4f);
 }
 
 TEST (OrganEngineTables, TwoEnginesHoldIdenticalTables)
 {
     OrganEngine a (48000.0f, 440.0f), b (48000.0f, 440.0f);
-    const auto& pa = a.getPimpl();
-    const auto& pb = b.getPimpl();
+    const auto& pa = a.getPimpl ();
+    const auto& pb = b.getPimpl ();
     EXPECT_EQ (pa.toneTables, pb.toneTables);
     EXPECT_EQ (pa.humTable, pb.humTable);
     EXPECT_EQ (pa.noiseState, pb.noiseState);
@@ -169,7 +169,7 @@ TEST (OrganEngineTables, TwoEnginesHoldIdenticalTables)
 TEST (OrganEngineTables, MixtureMap)
 {
     OrganEngine engine (44100.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
 
     struct Row
     {
@@ -177,7 +177,7 @@ TEST (OrganEngineTables, MixtureMap)
         int tones[4];
     };
 
-    for (const Row& r : { Row { 12, { 31, 36, 40, 48 } }, Row { 49, { 68, 73, 77, 73 } }, Row { 60, { 79, 84, 76, 84 } } })
+    for (const Row& r : {Row{12, {31, 36, 40, 48}}, Row{49, {68, 73, 77, 73}}, Row{60, {79, 84, 76, 84}}})
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ (p.mixtureTones[r.key - 12][c], r.tones[c]) << "key " << r.key << " rank " << c;
 
@@ -200,11 +200,11 @@ TEST (OrganEngineTables, MixtureMap)
 TEST (OrganEngineTables, NoiseGeneratorStaysBetween19And20)
 {
     OrganEngine engine (44100.0f, 440.0f);
-    auto& p = engine.getPimpl();
+    auto& p = engine.getPimpl ();
 
     for (int i = 0; i < 10000; ++i)
     {
-        const float n = p.noiseStep();
+        const float n = p.noiseStep ();
         ASSERT_GE (n, -1.0f);
         ASSERT_LE (n, 1.0f);
         ASSERT_GE (p.noiseState, 19.0);
@@ -214,10 +214,10 @@ TEST (OrganEngineTables, NoiseGeneratorStaysBetween19And20)
 
 TEST (OrganEngineTables, VibratoSineTableAndRate)
 {
-    for (const float rate : { 44100.0f, 48000.0f })
+    for (const float rate : {44100.0f, 48000.0f})
     {
         OrganEngine engine (rate, 440.0f);
-        const auto& lfo = *engine.getPimpl().lfo;
+        const auto& lfo = *engine.getPimpl ().lfo;
         EXPECT_EQ (lfo.sine[0], 0.0f);
         EXPECT_EQ (lfo.sine[512], lfo.sine[0]);
         EXPECT_NEAR (lfo.sine[128], 0.5f, 1e-7f);
@@ -232,7 +232,7 @@ TEST (OrganEngineTables, VibratoSineTableAndRate)
 TEST (OrganEngineTables, ConstructionDefaults)
 {
     OrganEngine engine (44100.0f, 440.0f);
-    const auto& p = engine.getPimpl();
+    const auto& p = engine.getPimpl ();
     EXPECT_EQ (p.rateFactor, 1.0f);
     EXPECT_FALSE (p.verbose);
     EXPECT_EQ (p.vibratoDepth, 0.015f);
@@ -264,15 +264,15 @@ TEST (OrganEngineTables, ARateOfZeroOrBelowIsTreatedAs44100)
 {
     OrganEngine reference (44100.0f, 440.0f);
 
-    for (const float rate : { 0.0f, -48000.0f })
+    for (const float rate : {0.0f, -48000.0f})
     {
         OrganEngine engine (rate, 440.0f);
-        const auto& p = engine.getPimpl();
+        const auto& p = engine.getPimpl ();
         EXPECT_EQ (p.sampleRate, 44100.0f);
         EXPECT_EQ (p.humLength, 28224);
         EXPECT_EQ (p.toneTableLength[0], 674);
-        EXPECT_EQ (p.toneTables, reference.getPimpl().toneTables);
-        EXPECT_EQ (p.humTable, reference.getPimpl().humTable);
+        EXPECT_EQ (p.toneTables, reference.getPimpl ().toneTables);
+        EXPECT_EQ (p.humTable, reference.getPimpl ().humTable);
     }
 }
 } // namespace

@@ -19,7 +19,7 @@ class OutputStageConstruction : public ::testing::TestWithParam<RateCase>
 
 TEST_P (OutputStageConstruction, ReleaseCoefficientAndInitialState)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     OutputStage stage (c.sampleRate);
     EXPECT_NEAR (stage.meterRelease, c.release, 1e-7f);
     EXPECT_EQ (stage.gainTarget, 1.0f);
@@ -27,12 +27,12 @@ TEST_P (OutputStageConstruction, ReleaseCoefficientAndInitialState)
     EXPECT_EQ (stage.gain.coefficient, 0.99f);
     EXPECT_EQ (stage.gain.inputWeight, 1.0f - 0.99f);
     EXPECT_EQ (stage.meterLevel, 0.0f);
-    EXPECT_EQ (stage.getMeterLevelForUi(), 0.0f);
+    EXPECT_EQ (stage.getMeterLevelForUi (), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutputStageConstruction,
-                          ::testing::Values (RateCase { 44100.0f, 0.9999791f }, RateCase { 48000.0f, 0.9999808f },
-                                             RateCase { 0.0f, 0.9999791f }, RateCase { -5.0f, 0.9999791f }));
+                          ::testing::Values (RateCase{44100.0f, 0.9999791f}, RateCase{48000.0f, 0.9999808f},
+                                             RateCase{0.0f, 0.9999791f}, RateCase{-5.0f, 0.9999791f}));
 
 void settleGain (OutputStage& stage)
 {
@@ -72,7 +72,7 @@ TEST (OutputStage, VolumeZeroLeavesTheSmoothersResidue)
 
 TEST (OutputStage, MeterRisesAtOnceAndFallsToOnePercentInFiveSeconds)
 {
-    for (const float rate : { 44100.0f, 48000.0f })
+    for (const float rate : {44100.0f, 48000.0f})
     {
         OutputStage stage (rate);
         settleGain (stage);
@@ -80,13 +80,13 @@ TEST (OutputStage, MeterRisesAtOnceAndFallsToOnePercentInFiveSeconds)
         float l = 0.5f / g, r = 0.5f / g;
         stage.processSample (l, r);
         EXPECT_NEAR (stage.meterLevel, 0.5f, 1e-5f);
-        EXPECT_EQ (stage.getMeterLevelForUi(), stage.meterLevel);
+        EXPECT_EQ (stage.getMeterLevelForUi (), stage.meterLevel);
 
         for (int n = 0; n < (int) (rate * 5.0f); ++n)
         {
             float sl = 0.0f, sr = 0.0f;
             stage.processSample (sl, sr);
-            ASSERT_EQ (stage.getMeterLevelForUi(), stage.meterLevel);
+            ASSERT_EQ (stage.getMeterLevelForUi (), stage.meterLevel);
         }
 
         EXPECT_NEAR (stage.meterLevel, 0.005f, 0.0001f) << rate;
@@ -115,16 +115,16 @@ TEST (OutputStage, BlockProcessingGivesTheSameSamples)
     b.setVolume (0.7f);
     std::vector<float> left (2000), right (2000);
 
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = 0; i < left.size (); ++i)
     {
         left[i] = std::sin ((float) i * 0.03f);
         right[i] = std::cos ((float) i * 0.05f);
     }
 
     auto bl = left, br = right;
-    b.processBlock (bl.data(), br.data(), (int) bl.size());
+    b.processBlock (bl.data (), br.data (), (int) bl.size ());
 
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = 0; i < left.size (); ++i)
     {
         a.processSample (left[i], right[i]);
         ASSERT_EQ (left[i], bl[i]);

@@ -26,13 +26,13 @@ float ReferenceOrgan::Smoother::step (float x)
     return value;
 }
 
-float ReferenceOrgan::random()
+float ReferenceOrgan::random ()
 {
     randomState = randomState * 214013u + 2531011u;
     return (float) ((randomState >> 16) & 0x7FFF) * 3.051757e-5f;
 }
 
-float ReferenceOrgan::noise()
+float ReferenceOrgan::noise ()
 {
     double y = noiseState * noiseState;
     y = y - (double) (int) y;
@@ -57,7 +57,7 @@ ReferenceOrgan::ReferenceOrgan (float rate, float tuningHz)
 
     for (int m = 0; m < 49; ++m)
     {
-        int e[4] = { m + 31, m + 36, m + 40, m + 48 };
+        int e[4] = {m + 31, m + 36, m + 40, m + 48};
 
         for (int c = 0; c < 4; ++c)
             if (e[c] > 84)
@@ -130,7 +130,7 @@ ReferenceOrgan::ReferenceOrgan (float rate, float tuningHz)
             all[(size_t) i] = (((float) t * 0.012941177f + 0.3f) * y) * 0.05f;
         }
 
-        tables[t].assign (all.begin() + length / 2, all.begin() + length / 2 + length);
+        tables[t].assign (all.begin () + length / 2, all.begin () + length / 2 + length);
         tables[t].push_back (tables[t][0]);
     }
 
@@ -140,7 +140,7 @@ ReferenceOrgan::ReferenceOrgan (float rate, float tuningHz)
 
     for (int i = 0; i < humLength; ++i)
     {
-        const float n = noise();
+        const float n = noise ();
         const float y = noiseFilter.step (n * 0.2f);
         const float angle = (float) i * twoPiOverRate * humFrequency;
         hum.push_back ((float) (std::tanh (5.0 * std::sin ((double) angle)) * (double) 0.3f + (double) y));
@@ -149,7 +149,7 @@ ReferenceOrgan::ReferenceOrgan (float rate, float tuningHz)
     lfoIncrement = lfoInverseRate * 40.212387f;
 }
 
-void ReferenceOrgan::updateClickGain()
+void ReferenceOrgan::updateClickGain ()
 {
     clickGain = ((((0.0f + drawbar[0]) + drawbar[1]) + drawbar[2]) + drawbar[3]) * clickAmount * 0.005f;
 }
@@ -157,7 +157,7 @@ void ReferenceOrgan::updateClickGain()
 void ReferenceOrgan::setDrawbar (int index, float x)
 {
     drawbar[index] = x;
-    updateClickGain();
+    updateClickGain ();
 }
 
 void ReferenceOrgan::setNoteTune (int k, float x)
@@ -170,7 +170,10 @@ void ReferenceOrgan::setVibratoRate (float x)
     lfoIncrement = ((x * 2.8f + 5.0f) * 6.2831855f) * lfoInverseRate;
 }
 
-void ReferenceOrgan::setVibratoDepth (float x) { vibratoDepth = x * 0.02f + 0.005f; }
+void ReferenceOrgan::setVibratoDepth (float x)
+{
+    vibratoDepth = x * 0.02f + 0.005f;
+}
 
 void ReferenceOrgan::setLeakage (float x)
 {
@@ -181,7 +184,7 @@ void ReferenceOrgan::setLeakage (float x)
 void ReferenceOrgan::setKeyClick (float x)
 {
     clickAmount = x * 0.9f + 0.1f;
-    updateClickGain();
+    updateClickGain ();
 }
 
 void ReferenceOrgan::noteOn (int midiNote)
@@ -194,14 +197,14 @@ void ReferenceOrgan::noteOn (int midiNote)
     for (int c = 0; c < 4; ++c)
     {
         contactLevel[i][c] = 0;
-        contactThreshold[i][c] = random();
+        contactThreshold[i][c] = random ();
     }
 
-    clickOffset = (random() - 0.5f) * 0.1f;
+    clickOffset = (random () - 0.5f) * 0.1f;
     heldKeys = std::min (heldKeys + 1.0f, 61.0f);
     sagTarget = 1.0f - std::min (0.4f, heldKeys * 0.02f);
-    clickLength = (int) (random() * 60.0f + 20.0f);
-    keyAttackRate[i] = (1.0f / sampleRate) * (random() * 120.0f + 100.0f);
+    clickLength = (int) (random () * 60.0f + 20.0f);
+    keyAttackRate[i] = (1.0f / sampleRate) * (random () * 120.0f + 100.0f);
     keyDown[i] = true;
 }
 
@@ -216,16 +219,16 @@ void ReferenceOrgan::noteOff (int midiNote, int velocity)
     releaseClickGain = ((float) velocity * 0.007874016f) * clickGain;
     sagTarget = 1.0f - std::min (0.4f, heldKeys * 0.02f);
     clickPosition = 0;
-    clickLength = (int) (random() * 60.0f + 20.0f);
+    clickLength = (int) (random () * 60.0f + 20.0f);
 
     if (i > 11)
         releaseClick = true;
 
-    keyReleaseRate[i] = (1.0f / sampleRate) * (random() * 60.0f + 120.0f);
+    keyReleaseRate[i] = (1.0f / sampleRate) * (random () * 60.0f + 120.0f);
     keyDown[i] = false;
 }
 
-void ReferenceOrgan::reset()
+void ReferenceOrgan::reset ()
 {
     for (int i = 0; i < 61; ++i)
     {
@@ -242,7 +245,7 @@ void ReferenceOrgan::reset()
     sagTarget = 1;
 }
 
-float ReferenceOrgan::renderSample()
+float ReferenceOrgan::renderSample ()
 {
     float v = 0;
 
@@ -280,7 +283,7 @@ float ReferenceOrgan::renderSample()
             tone[84] = (tables[84][(size_t) nx] - tables[84][(size_t) n]) * f + tables[84][(size_t) n];
     }
 
-    const float z = noise();
+    const float z = noise ();
     const float n = noiseFilter.step (z) + clickOffset;
     float click = 0;
 
@@ -308,7 +311,7 @@ float ReferenceOrgan::renderSample()
         }
     }
 
-    float b[4] = { 0, 0, 0, 0 }, sb = 0;
+    float b[4] = {0, 0, 0, 0}, sb = 0;
 
     for (int i = 0; i <= 60; ++i)
     {
@@ -321,7 +324,7 @@ float ReferenceOrgan::renderSample()
         }
 
         const int* m = mixture[i - 12];
-        const float footage[4] = { tone[i - 12], tone[i], tone[i + 12], 0.0f };
+        const float footage[4] = {tone[i - 12], tone[i], tone[i + 12], 0.0f};
         const float mix = ((tone[m[0]] + tone[m[1]]) + tone[m[2]]) + tone[m[3]];
 
         if (keyDown[i])

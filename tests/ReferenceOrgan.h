@@ -17,8 +17,8 @@ public:
 
     void noteOn (int midiNote);
     void noteOff (int midiNote, int velocity);
-    void reset();
-    float renderSample();
+    void reset ();
+    float renderSample ();
 
     void setDrawbar (int index, float x);
     void setVibratoOn (bool on) { vibratoOn = on; }
@@ -60,7 +60,7 @@ public:
     float clickAmount = 0.55f, clickGain = 0.0055f, releaseClickGain = 0, clickOffset = 0;
     float heldKeys = 0, sagTarget = 1, vibratoDepth = 0.015f;
     bool vibratoOn = false;
-    float drawbar[6] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    float drawbar[6] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     float pedal = 1.0f, humLevel = 0, toneLeakLevel = 0;
     float lfoPhase = 0, lfoIncrement = 0, lfoInverseRate, sine[513];
     Filter sineFilter, lowCutFilter, bassFilter, noiseFilter;
@@ -69,8 +69,8 @@ public:
     std::uint32_t randomState = 1;
 
 private:
-    float random();
-    float noise();
-    void updateClickGain();
+    float random ();
+    float noise ();
+    void updateClickGain ();
 };
 } // namespace kestrum::test

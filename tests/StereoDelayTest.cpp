@@ -31,7 +31,7 @@ Response impulseResponse (StereoDelay& delay, int samples)
 
 int firstNonZero (const std::vector<float>& v, int from = 0)
 {
-    for (int i = from; i < (int) v.size(); ++i)
+    for (int i = from; i < (int) v.size (); ++i)
         if (v[(size_t) i] != 0.0f)
             return i;
 
@@ -62,7 +62,7 @@ class StereoDelayConstruction : public ::testing::TestWithParam<RateCase>
 
 TEST_P (StereoDelayConstruction, HalfSecondLinesAndQuarterSecondGlide)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     StereoDelay delay (c.sampleRate);
     EXPECT_EQ (delay.left.length, c.length);
     EXPECT_EQ (delay.right.length, c.length);
@@ -75,10 +75,9 @@ TEST_P (StereoDelayConstruction, HalfSecondLinesAndQuarterSecondGlide)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StereoDelayConstruction,
-                          ::testing::Values (RateCase { 44100.0f, 22050, 0.9995824f },
-                                             RateCase { 48000.0f, 24000, 0.9996163f },
-                                             RateCase { 0.0f, 22050, 0.9995824f },
-                                             RateCase { -1.0f, 22050, 0.9995824f }));
+                          ::testing::Values (RateCase{44100.0f, 22050, 0.9995824f},
+                                             RateCase{48000.0f, 24000, 0.9996163f}, RateCase{0.0f, 22050, 0.9995824f},
+                                             RateCase{-1.0f, 22050, 0.9995824f}));
 
 TEST (StereoDelay, Controls)
 {
@@ -108,20 +107,20 @@ class StereoDelayEchoes : public ::testing::TestWithParam<EchoCase>
 
 TEST_P (StereoDelayEchoes, ImpulseComesOutWhereTheTimesPutIt)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     StereoDelay delay (44100.0f);
     delay.setParameter ("sld_DelayLevel", 1.0f);
     delay.setParameter ("sld_DelayTime", c.time);
     delay.setParameter ("sld_DelaySpread", c.spread);
     delay.setParameter ("sld_DelayFeedback", c.feedback);
-    delay.clear(); // no glide: the smoothed time is at its target at once
+    delay.clear (); // no glide: the smoothed time is at its target at once
     EXPECT_EQ (delay.smoothedTime, c.time);
 
     const auto r = impulseResponse (delay, c.leftEcho + c.rightEcho + 200);
     EXPECT_EQ (firstNonZero (r.left), c.leftEcho);
     EXPECT_EQ (peak (r.left, 0, c.leftEcho + 5), c.leftEcho);
     EXPECT_GE (firstNonZero (r.right), c.leftEcho + c.rightEcho - 1);
-    EXPECT_EQ (peak (r.right, 0, (int) r.right.size()), c.leftEcho + c.rightEcho);
+    EXPECT_EQ (peak (r.right, 0, (int) r.right.size ()), c.leftEcho + c.rightEcho);
 
     if (c.feedback == 0.0f)
     {
@@ -132,22 +131,21 @@ TEST_P (StereoDelayEchoes, ImpulseComesOutWhereTheTimesPutIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StereoDelayEchoes,
-                          ::testing::Values (EchoCase { 0.6f, 1.0f, 0.0f, 13231, 13231 },
-                                             EchoCase { 0.6f, 1.0f, 0.4f, 13231, 13231 },
-                                             EchoCase { 0.0f, 0.0f, 0.0f, 1, 1 },
-                                             EchoCase { 0.5f, 0.0f, 0.0f, 11026, 1 },
+                          ::testing::Values (EchoCase{0.6f, 1.0f, 0.0f, 13231, 13231},
+                                             EchoCase{0.6f, 1.0f, 0.4f, 13231, 13231}, EchoCase{0.0f, 0.0f, 0.0f, 1, 1},
+                                             EchoCase{0.5f, 0.0f, 0.0f, 11026, 1},
                                              // Times at the end of the line: limited to the line's length.
-                                             EchoCase { 1.0f, 1.0f, 0.0f, 22050, 22050 },
-                                             EchoCase { 0.99999f, 1.0f, 0.0f, 22050, 22050 }));
+                                             EchoCase{1.0f, 1.0f, 0.0f, 22050, 22050},
+                                             EchoCase{0.99999f, 1.0f, 0.0f, 22050, 22050}));
 
 TEST (StereoDelay, FeedbackReturnsTheEchoToTheLeft)
 {
     StereoDelay delay (44100.0f);
     delay.setParameter ("sld_DelayLevel", 1.0f);
-    delay.setParameter ("sld_DelayTime", 0.1f);  // D_L = 2206
+    delay.setParameter ("sld_DelayTime", 0.1f);   // D_L = 2206
     delay.setParameter ("sld_DelaySpread", 0.5f); // D_R = 1103.5
     delay.setParameter ("sld_DelayFeedback", 0.5f);
-    delay.clear();
+    delay.clear ();
     const auto r = impulseResponse (delay, 12000);
     const int second = firstNonZero (r.left, 2210);
     // After a further D_R + 1 + D_L samples, scaled by the feedback (the right
@@ -201,7 +199,7 @@ TEST (StereoDelay, ClearEmptiesTheLinesButKeepsOutputsAndLevel)
 
     const float level = delay.levelSmoother.value;
     const float leftOut = delay.leftOut;
-    delay.clear();
+    delay.clear ();
     EXPECT_EQ (delay.smoothedTime, 0.3f);
     EXPECT_EQ (delay.left.writeIndex, 0);
     EXPECT_EQ (delay.right.writeIndex, 0);
@@ -216,7 +214,7 @@ TEST (StereoDelay, BlockProcessingGivesTheSameSamples)
 {
     StereoDelay a (44100.0f), b (44100.0f);
 
-    for (auto* d : { &a, &b })
+    for (auto* d : {&a, &b})
     {
         d->setParameter ("sld_DelayLevel", 0.7f);
         d->setParameter ("sld_DelayTime", 0.02f);
@@ -226,12 +224,12 @@ TEST (StereoDelay, BlockProcessingGivesTheSameSamples)
 
     std::vector<float> input (3000), left (3000), right (3000);
 
-    for (size_t i = 0; i < input.size(); ++i)
+    for (size_t i = 0; i < input.size (); ++i)
         input[i] = std::sin ((float) i * 0.05f) * (i < 500 ? 1.0f : 0.0f);
 
-    b.processBlock (input.data(), left.data(), right.data(), (int) input.size());
+    b.processBlock (input.data (), left.data (), right.data (), (int) input.size ());
 
-    for (size_t i = 0; i < input.size(); ++i)
+    for (size_t i = 0; i < input.size (); ++i)
     {
         float l, r;
         a.processSample (input[i], l, r);

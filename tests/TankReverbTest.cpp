@@ -23,7 +23,7 @@ class TankReverbLineLengths : public ::testing::TestWithParam<SizeCase>
 
 TEST_P (TankReverbLineLengths, FollowRateAndSize)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     TankReverb reverb (c.sampleRate);
 
     if (c.parameter >= 0.0f)
@@ -34,29 +34,28 @@ TEST_P (TankReverbLineLengths, FollowRateAndSize)
     for (int l = 0; l < 10; ++l)
     {
         EXPECT_EQ (reverb.lines[l].length, c.lengths[l]) << "line " << l;
-        EXPECT_EQ ((int) reverb.lines[l].buffer.size(), c.lengths[l]) << "line " << l;
+        EXPECT_EQ ((int) reverb.lines[l].buffer.size (), c.lengths[l]) << "line " << l;
         EXPECT_EQ (reverb.lines[l].writeIndex, 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, TankReverbLineLengths,
-    ::testing::Values (
-        SizeCase { 44100.0f, 0.0f, { 82, 164, 487, 777, 1329, 1530, 1450, 1248, 2101, 1981 } },
-        SizeCase { 44100.0f, 0.5f, { 165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963 } },
-        SizeCase { 44100.0f, -1.0f, { 165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963 } },
-        SizeCase { 44100.0f, 1.0f, { 248, 494, 1463, 2333, 3987, 4590, 4352, 3746, 6304, 5945 } },
-        SizeCase { 48000.0f, -1.0f, { 180, 358, 1062, 1693, 2893, 3331, 3158, 2718, 4574, 4313 } },
-        SizeCase { 0.0f, -1.0f, { 165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963 } },
-        // So small a rate that every line would be shorter than a sample.
-        SizeCase { 100.0f, 0.0f, { 1, 1, 1, 1, 3, 3, 3, 2, 4, 4 } },
-        SizeCase { 10.0f, 0.0f, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } }));
+    ::testing::Values (SizeCase{44100.0f, 0.0f, {82, 164, 487, 777, 1329, 1530, 1450, 1248, 2101, 1981}},
+                       SizeCase{44100.0f, 0.5f, {165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963}},
+                       SizeCase{44100.0f, -1.0f, {165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963}},
+                       SizeCase{44100.0f, 1.0f, {248, 494, 1463, 2333, 3987, 4590, 4352, 3746, 6304, 5945}},
+                       SizeCase{48000.0f, -1.0f, {180, 358, 1062, 1693, 2893, 3331, 3158, 2718, 4574, 4313}},
+                       SizeCase{0.0f, -1.0f, {165, 329, 975, 1555, 2658, 3060, 2901, 2497, 4203, 3963}},
+                       // So small a rate that every line would be shorter than a sample.
+                       SizeCase{100.0f, 0.0f, {1, 1, 1, 1, 3, 3, 3, 2, 4, 4}},
+                       SizeCase{10.0f, 0.0f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
 
 TEST (TankReverb, ConstructorValuesEqualTheControlsAtOneHalf)
 {
     TankReverb fresh (44100.0f), set (44100.0f);
 
-    for (const char* id : { "sld_ReverbLevel", "sld_ReverbDecay", "sld_ReverbDamp" })
+    for (const char* id : {"sld_ReverbLevel", "sld_ReverbDecay", "sld_ReverbDamp"})
         EXPECT_TRUE (set.setParameter (id, 0.5f));
 
     EXPECT_EQ (fresh.level, 0.25f);
@@ -72,7 +71,7 @@ TEST (TankReverb, ConstructorValuesEqualTheControlsAtOneHalf)
 
 TEST (TankReverb, ImpulseIntoTheEmptyTankComesOutAtOnce)
 {
-    for (const float level : { 0.25f, 1.0f })
+    for (const float level : {0.25f, 1.0f})
     {
         TankReverb reverb (44100.0f);
         reverb.level = level;
@@ -143,7 +142,7 @@ TEST (TankReverb, ResizeAndClearCutTheTail)
     for (int pass = 0; pass < 2; ++pass)
     {
         if (pass == 0)
-            reverb.clear();
+            reverb.clear ();
         else
             reverb.setParameter ("sld_ReverbSize", 0.7f);
 
@@ -170,7 +169,7 @@ TEST (TankReverb, BusyLeavesTheWholePairSilent)
     EXPECT_EQ (reverb.lines[0].writeIndex, 0); // the lines were not touched
 
     std::vector<float> left (100, 0.5f), right (100, 0.5f);
-    reverb.processBlock (left.data(), right.data(), 100);
+    reverb.processBlock (left.data (), right.data (), 100);
 
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ (left[(size_t) i], 0.0f);
@@ -181,12 +180,13 @@ TEST (TankReverb, ResizingOnAnotherThreadNeverOverlapsASample)
     // A resize runs while samples are processed: every sample is either silent
     // (it met the resize) or a finite pair; nothing reads a line being rebuilt.
     TankReverb reverb (48000.0f);
-    std::atomic<bool> stop { false };
-    std::thread resizer ([&]
-                         {
-                             for (int i = 0; ! stop; ++i)
-                                 reverb.setParameter ("sld_ReverbSize", (float) (i % 11) * 0.1f);
-                         });
+    std::atomic<bool> stop{false};
+    std::thread resizer (
+        [&]
+        {
+            for (int i = 0; ! stop; ++i)
+                reverb.setParameter ("sld_ReverbSize", (float) (i % 11) * 0.1f);
+        });
 
     int silent = 0;
 
@@ -199,8 +199,8 @@ TEST (TankReverb, ResizingOnAnotherThreadNeverOverlapsASample)
     }
 
     stop = true;
-    resizer.join();
-    SUCCEED() << silent << " silent samples";
+    resizer.join ();
+    SUCCEED () << silent << " silent samples";
 }
 
 TEST (TankReverb, BlockProcessingGivesTheSameSamples)
@@ -210,12 +210,12 @@ TEST (TankReverb, BlockProcessingGivesTheSameSamples)
         float sampleRate, size, decay;
     };
 
-    for (const Case c : { Case { 44100.0f, 0.5f, 0.5f }, Case { 48000.0f, 0.0f, 1.0f }, Case { 96000.0f, 1.0f, 0.9f },
-                          Case { 300.0f, 0.0f, 0.7f }, Case { 100.0f, 0.3f, 0.7f } })
+    for (const Case c : {Case{44100.0f, 0.5f, 0.5f}, Case{48000.0f, 0.0f, 1.0f}, Case{96000.0f, 1.0f, 0.9f},
+                         Case{300.0f, 0.0f, 0.7f}, Case{100.0f, 0.3f, 0.7f}})
     {
         TankReverb a (c.sampleRate), b (c.sampleRate);
 
-        for (auto* r : { &a, &b })
+        for (auto* r : {&a, &b})
         {
             r->setParameter ("sld_ReverbSize", c.size);
             r->setParameter ("sld_ReverbDecay", c.decay);
@@ -224,7 +224,7 @@ TEST (TankReverb, BlockProcessingGivesTheSameSamples)
 
         std::vector<float> left (20000), right (20000);
 
-        for (size_t i = 0; i < left.size(); ++i)
+        for (size_t i = 0; i < left.size (); ++i)
         {
             left[i] = std::sin ((float) i * 0.07f) * (i < 3000 ? 1.0f : 0.0f);
             right[i] = i % 1000 < 3 ? 1.0f : 0.0f;
@@ -233,13 +233,13 @@ TEST (TankReverb, BlockProcessingGivesTheSameSamples)
         auto blockLeft = left, blockRight = right;
 
         // Blocks of assorted sizes.
-        for (size_t at = 0, n = 1; at < left.size(); at += n, n = n * 3 % 509 + 1)
+        for (size_t at = 0, n = 1; at < left.size (); at += n, n = n * 3 % 509 + 1)
         {
-            const size_t count = std::min (n, left.size() - at);
-            b.processBlock (blockLeft.data() + at, blockRight.data() + at, (int) count);
+            const size_t count = std::min (n, left.size () - at);
+            b.processBlock (blockLeft.data () + at, blockRight.data () + at, (int) count);
         }
 
-        for (size_t i = 0; i < left.size(); ++i)
+        for (size_t i = 0; i < left.size (); ++i)
         {
             a.processSample (left[i], right[i]);
             ASSERT_EQ (left[i], blockLeft[i]) << c.sampleRate << " Hz, sample " << i;
