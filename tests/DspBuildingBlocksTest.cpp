@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/DelayLine.h"
 #include "core/OnePoleSmoother.h"
 #include "core/ResonantLowpass.h"
@@ -50,6 +52,11 @@ struct FilterCase
     float expectedG, expectedFeedback;
     float tolerance;
 };
+
+void PrintTo (const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResonantLowpassConfigure : public ::testing::TestWithParam<FilterCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/OrganEngine.h"
 
 #include <cstdint>
@@ -105,6 +107,11 @@ struct HeldCase
     float heldKeys;
     float sagTarget;
 };
+
+void PrintTo (const HeldCase& c, std::ostream* os)
+{
+    *os << c.noteOns << " on, " << c.noteOffs << " off";
+}
 
 class OrganEngineHeldKeys : public ::testing::TestWithParam<HeldCase>
 {

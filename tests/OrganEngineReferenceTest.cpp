@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ReferenceOrgan.h"
 #include "core/OrganSynth.h"
 
@@ -164,6 +166,11 @@ struct Case
     float tuningHz;
     std::vector<int> blockSizes;
 };
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, A4 = " << c.tuningHz << " Hz";
+}
 
 class OrganEngineMatchesReference : public ::testing::TestWithParam<Case>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/OrganEngine.h"
 
 #include <cmath>
@@ -42,6 +44,11 @@ struct LengthCase
     float tuningHz;
     int lengths[12]; // 0 = not given
 };
+
+void PrintTo (const LengthCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, A4 = " << c.tuningHz << " Hz";
+}
 
 class OrganEngineTableLengths : public ::testing::TestWithParam<LengthCase>
 {
@@ -97,6 +104,11 @@ struct RateCase
     int humLength;
     float contactRamp;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
 
 class OrganEngineRateDependentFields : public ::testing::TestWithParam<RateCase>
 {

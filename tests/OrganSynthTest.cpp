@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/OrganSynth.h"
 
 #include <cmath>
@@ -18,6 +20,11 @@ struct ControlCase
     float expected;
     float tolerance;
 };
+
+void PrintTo (const ControlCase& c, std::ostream* os)
+{
+    *os << c.id << " = " << c.x;
+}
 
 float vibratoHz (const Pimpl& p)
 {

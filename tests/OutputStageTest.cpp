@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/OutputStage.h"
 
 #include <cmath>
@@ -12,6 +14,11 @@ struct RateCase
     float sampleRate;
     float release;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
 
 class OutputStageConstruction : public ::testing::TestWithParam<RateCase>
 {

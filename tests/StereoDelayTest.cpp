@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/StereoDelay.h"
 
 #include <cmath>
@@ -56,6 +58,11 @@ struct RateCase
     float timeSmoothing;
 };
 
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
+
 class StereoDelayConstruction : public ::testing::TestWithParam<RateCase>
 {
 };
@@ -100,6 +107,11 @@ struct EchoCase
     float time, spread, feedback;
     int leftEcho, rightEcho;
 };
+
+void PrintTo (const EchoCase& c, std::ostream* os)
+{
+    *os << "time " << c.time << ", spread " << c.spread << ", feedback " << c.feedback;
+}
 
 class StereoDelayEchoes : public ::testing::TestWithParam<EchoCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/TankReverb.h"
 
 #include <algorithm>
@@ -16,6 +18,11 @@ struct SizeCase
     float parameter; // "sld_ReverbSize"; < 0: the constructor's size
     int lengths[10];
 };
+
+void PrintTo (const SizeCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, size parameter " << c.parameter;
+}
 
 class TankReverbLineLengths : public ::testing::TestWithParam<SizeCase>
 {
