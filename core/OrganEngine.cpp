@@ -358,7 +358,7 @@ void OrganEngine::Pimpl::generateWaveforms ()
         baseFrequency[k] = sampleRate / (float) lengths[k];
         toneTableLengthAsFloat[k] = (float) lengths[k];
         toneTableOffset[k] = totalFloats;
-        totalFloats += (lengths[k] + 1) * slotsPerPitchClass;
+        totalFloats += (lengths[k] + 1) * rowStride;
     }
 
     for (int t = 0; t < numTones; ++t)
@@ -406,10 +406,25 @@ void OrganEngine::Pimpl::generateWaveforms ()
             const float y = filter.step (s);
 
             if (i >= first)
-                out[(i - first) * slotsPerPitchClass] = (level * y) * 0.05f;
+                out[(i - first) * rowStride] = (level * y) * 0.05f;
         }
 
-        out[length * slotsPerPitchClass] = out[0];
+        out[length * rowStride] = out[0];
+    }
+
+    // The differences to the next position, as the interpolation forms them.
+    for (int k = 0; k < numPitchClasses; ++k)
+    {
+        float* const base = toneTables.data () + toneTableOffset[k];
+        const int length = lengths[k];
+
+        for (int n = 0; n <= length; ++n)
+        {
+            const int nx = n + 1 < length ? n + 1 : 0;
+
+            for (int j = 0; j < slotsPerPitchClass; ++j)
+                base[n * rowStride + slotsPerPitchClass + j] = base[nx * rowStride + j] - base[n * rowStride + j];
+        }
     }
 }
 
@@ -806,7 +821,6 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     {
         const int k = __builtin_ctz (remaining);
         const float* const base = toneTables.data () + toneTableOffset[k];
-        const int length = toneTableLength[k];
 
         if constexpr (Lanes == maxLanes)
         {
@@ -816,13 +830,14 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
 
             for (int s = 0; s < Lanes; ++s)
             {
+                // (T[nx] - T[n]) * f + T[n], the difference read from the row.
                 const float p = phaseAt[s][k];
                 const int n = (int) p;
-                const int nx = n + 1 < length ? n + 1 : 0;
                 const float f = p - (float) n;
-                const Vec8 row = Vec8::load (base + n * slotsPerPitchClass);
-                const Vec8 nextRow = Vec8::load (base + nx * slotsPerPitchClass);
-                ((nextRow - row) * Vec8::broadcast (f) + row).store (values[s]);
+                const float* const row = base + n * rowStride;
+                const Vec8 sample = Vec8::load (row);
+                const Vec8 difference = Vec8::load (row + slotsPerPitchClass);
+                (difference * Vec8::broadcast (f) + sample).store (values[s]);
             }
 
             transpose8x8 (&values[0][0], toneBlock[k * slotsPerPitchClass], maxLanes);
@@ -833,13 +848,11 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
             {
                 const float p = phaseAt[s][k];
                 const int n = (int) p;
-                const int nx = n + 1 < length ? n + 1 : 0;
                 const float f = p - (float) n;
-                const float* const row = base + n * slotsPerPitchClass;
-                const float* const nextRow = base + nx * slotsPerPitchClass;
+                const float* const row = base + n * rowStride;
 
                 for (int j = 0; j < slotsPerPitchClass; ++j)
-                    toneBlock[k * slotsPerPitchClass + j][s] = (nextRow[j] - row[j]) * f + row[j];
+                    toneBlock[k * slotsPerPitchClass + j][s] = row[slotsPerPitchClass + j] * f + row[j];
             }
         }
     }

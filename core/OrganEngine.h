@@ -72,9 +72,12 @@ private:
     keys 0 .. 11 the bass section, 12 .. 60 the treble keys.
 
     Memory layout: the eight tables that share a generator (octaves 0 .. 6 of a
-    pitch class, and tone 84 with pitch class C) are interleaved, eight floats
-    per table position, so one phase reads all of them from adjacent memory;
-    `tone` uses the same slot order (see toneSlot). */
+    pitch class, and tone 84 with pitch class C) are interleaved, so one phase
+    reads all of them from adjacent memory. Each table position n is a row of
+    sixteen floats: the eight table samples at n, then the eight differences
+    T[nx] - T[n] to the next position nx that the interpolation uses (computed
+    once here instead of on every read; the same single-precision values).
+    `toneBlock` uses the same slot order (see toneSlot). */
 struct OrganEngine::Pimpl
 {
     static constexpr int numPitchClasses = 12;
@@ -84,6 +87,7 @@ struct OrganEngine::Pimpl
     static constexpr int numContacts = 4;
     static constexpr int slotsPerPitchClass = 8;
     static constexpr int numToneSlots = numPitchClasses * slotsPerPitchClass;
+    static constexpr int rowStride = 2 * slotsPerPitchClass; // samples, then differences
 
     Pimpl (float sampleRate, float tuningHz);
 
@@ -139,7 +143,7 @@ struct OrganEngine::Pimpl
     {
         const int k = t == 84 ? 0 : t % 12;
         const int slot = t == 84 ? 7 : t / 12;
-        return toneTables[(std::size_t) (toneTableOffset[k] + index * slotsPerPitchClass + slot)];
+        return toneTables[(std::size_t) (toneTableOffset[k] + index * rowStride + slot)];
     }
 
     /** The current value of tone t. */
