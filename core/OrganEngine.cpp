@@ -799,23 +799,71 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     // advance; tones are computed only for the pitch classes that sounding keys or
     // the leakage read.
     alignas (16) float phaseAt[Lanes][numPitchClasses];
+    alignas (16) float vibrato[Lanes] = {};
 
-    for (int s = 0; s < Lanes; ++s)
+    if (vibratoOn)
     {
-        float v = 0.0f;
+        VibratoLfo& oscillator = *lfo;
+        const float depth = vibratoDepth;
+        float radians = oscillator.phase;
 
-        if (vibratoOn)
+        for (int s = 0; s < Lanes; ++s)
         {
-            lfo->advance ();
-            v = lfo->valueAtPhase () * vibratoDepth;
+            radians = radians + oscillator.increment;
+
+            if (radians > 6.2831855f)
+                radians = radians - 6.2831855f;
+
+            vibrato[s] = oscillator.valueAt (radians) * depth;
         }
 
-        advancePhases (v);
-
-        if (classes != 0)
-            for (int k = 0; k < numPitchClasses; ++k)
-                phaseAt[s][k] = phase[k];
+        oscillator.phase = radians;
     }
+
+#if defined(__SSE2__)
+    {
+        // The twelve phases stay in registers for the whole chunk.
+        __m128 p0 = _mm_loadu_ps (phase), p1 = _mm_loadu_ps (phase + 4), p2 = _mm_loadu_ps (phase + 8);
+        const __m128 i0 = _mm_loadu_ps (phaseIncrement), i1 = _mm_loadu_ps (phaseIncrement + 4),
+                     i2 = _mm_loadu_ps (phaseIncrement + 8);
+        const __m128 l0 = _mm_loadu_ps (toneTableLengthAsFloat), l1 = _mm_loadu_ps (toneTableLengthAsFloat + 4),
+                     l2 = _mm_loadu_ps (toneTableLengthAsFloat + 8);
+
+        auto advance = [] (__m128 p, __m128 offset, __m128 increment, __m128 length)
+        {
+            p = _mm_add_ps (_mm_add_ps (offset, increment), p);
+            const __m128 past = _mm_cmpgt_ps (p, length);
+            return _mm_or_ps (_mm_and_ps (past, _mm_sub_ps (p, length)), _mm_andnot_ps (past, p));
+        };
+
+        for (int s = 0; s < Lanes; ++s)
+        {
+            const __m128 offset = _mm_set1_ps (vibrato[s]);
+            p0 = advance (p0, offset, i0, l0);
+            p1 = advance (p1, offset, i1, l1);
+            p2 = advance (p2, offset, i2, l2);
+
+            if (classes != 0)
+            {
+                _mm_store_ps (phaseAt[s], p0);
+                _mm_store_ps (phaseAt[s] + 4, p1);
+                _mm_store_ps (phaseAt[s] + 8, p2);
+            }
+        }
+
+        _mm_storeu_ps (phase, p0);
+        _mm_storeu_ps (phase + 4, p1);
+        _mm_storeu_ps (phase + 8, p2);
+    }
+#else
+    for (int s = 0; s < Lanes; ++s)
+    {
+        advancePhases (vibrato[s]);
+
+        for (int k = 0; k < numPitchClasses; ++k)
+            phaseAt[s][k] = phase[k];
+    }
+#endif
 
     for (unsigned remaining = classes; remaining != 0; remaining &= remaining - 1)
     {

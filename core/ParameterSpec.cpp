@@ -4,11 +4,11 @@ namespace
 {
 ParameterSpec row (const char* id, const char* name, float defaultValue, int midiCC)
 {
-    return { id, juce::String::fromUTF8 (name), defaultValue, 0.0f, 1.0f, midiCC, 0, 0, 127, {} };
+    return {id, juce::String::fromUTF8 (name), defaultValue, 0.0f, 1.0f, midiCC, 0, 0, 127, {}};
 }
 } // namespace
 
-const std::array<ParameterSpec, kNumParameters> kParameterSpecs {
+const std::array<ParameterSpec, kNumParameters> kParameterSpecs{
     row ("sld_Volume", "Volume", 0.8f, 7),
     row ("sld_Pedal", "Volume Pedal", 1.0f, 11),
     row ("sld_DB_16", "Drawbar 16'", 0.8f, 12),
