@@ -1,7 +1,7 @@
 #include "EmbeddedResources.h"
 
 #if KESTRUM_HAS_BINARY_DATA
-#include "BinaryData.h"
+ #include "BinaryData.h"
 #endif
 
 const char* getEmbeddedResource (const char* resourceName, int& sizeInBytes)
@@ -11,9 +11,9 @@ const char* getEmbeddedResource (const char* resourceName, int& sizeInBytes)
     if (resourceName == nullptr || *resourceName == 0)
         return nullptr;
 
-#if KESTRUM_HAS_BINARY_DATA
+   #if KESTRUM_HAS_BINARY_DATA
     return BinaryData::getNamedResource (resourceName, sizeInBytes);
-#else
+   #else
     return nullptr;
-#endif
+   #endif
 }

@@ -4,11 +4,11 @@ namespace
 {
 ParameterSpec row (const char* id, const char* name, float defaultValue, int midiCC)
 {
-    return {id, juce::String::fromUTF8 (name), defaultValue, 0.0f, 1.0f, midiCC, 0, 0, 127, {}};
+    return { id, juce::String::fromUTF8 (name), defaultValue, 0.0f, 1.0f, midiCC, 0, 0, 127, {} };
 }
 } // namespace
 
-const std::array<ParameterSpec, kNumParameters> kParameterSpecs{
+const std::array<ParameterSpec, kNumParameters> kParameterSpecs {
     row ("sld_Volume", "Volume", 0.8f, 7),
     row ("sld_Pedal", "Volume Pedal", 1.0f, 11),
     row ("sld_DB_16", "Drawbar 16'", 0.8f, 12),
@@ -47,7 +47,7 @@ const std::array<ParameterSpec, kNumParameters> kParameterSpecs{
 int findParameterIndex (const juce::String& id)
 {
     for (int i = 0; i < kNumParameters; ++i)
-        if (kParameterSpecs[(std::size_t) i].id == id)
+        if (kParameterSpecs[(size_t) i].id == id)
             return i;
 
     return -1;
@@ -59,7 +59,7 @@ namespace
 const ParameterSpec* findSpec (const juce::String& id)
 {
     const int index = findParameterIndex (id);
-    return index >= 0 ? &kParameterSpecs[(std::size_t) index] : nullptr;
+    return index >= 0 ? &kParameterSpecs[(size_t) index] : nullptr;
 }
 } // namespace
 

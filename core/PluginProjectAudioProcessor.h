@@ -6,25 +6,25 @@
 class PluginProjectAudioProcessor : public juce::AudioProcessor
 {
 public:
-    PluginProjectAudioProcessor ();
-    ~PluginProjectAudioProcessor () override;
+    PluginProjectAudioProcessor();
+    ~PluginProjectAudioProcessor() override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources () override;
+    void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
 
-    juce::AudioProcessorEditor* createEditor () override;
-    bool hasEditor () const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
 
-    const juce::String getName () const override;
-    bool acceptsMidi () const override;
-    bool producesMidi () const override;
-    bool isMidiEffect () const override;
-    double getTailLengthSeconds () const override;
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
 
-    int getNumPrograms () override;
-    int getCurrentProgram () override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
