@@ -16,39 +16,39 @@ struct ExpectedRow
 
 // The published parameter table, row by row.
 const ExpectedRow kExpected[] = {
-    {"sld_Volume", "Volume", 0.8f, 7},
-    {"sld_Pedal", "Volume Pedal", 1.0f, 11},
-    {"sld_DB_16", "Drawbar 16'", 0.8f, 12},
-    {"sld_DB_8", "Drawbar 8'", 1.0f, 13},
-    {"sld_DB_4", "Drawbar 4'", 1.0f, 14},
-    {"sld_DB_IV", "Drawbar IV", 0.8f, 15},
-    {"sld_DB_s", "Drawbar Sine", 1.0f, 16},
-    {"sld_DB_m", "Drawbar Master", 0.5f, 17},
-    {"btn_VIB", "Vibrato On/Off", 0.0f, 31},
-    {"sld_TuneC", "Tune C", 0.5f, -1},
-    {"sld_TuneCs", "Tune C#", 0.5f, -1},
-    {"sld_TuneD", "Tune D", 0.5f, -1},
-    {"sld_TuneDs", "Tune D#", 0.5f, -1},
-    {"sld_TuneE", "Tune E", 0.5f, -1},
-    {"sld_TuneF", "Tune F", 0.5f, -1},
-    {"sld_TuneFs", "Tune F#", 0.5f, -1},
-    {"sld_TuneG", "Tune G", 0.5f, -1},
-    {"sld_TuneGs", "Tune G#", 0.5f, -1},
-    {"sld_TuneA", "Tune A", 0.5f, -1},
-    {"sld_TuneAs", "Tune A#", 0.5f, -1},
-    {"sld_TuneB", "Tune B", 0.5f, -1},
-    {"sld_VibRate", "Adjust Vibrato Rate", 0.5f, -1},
-    {"sld_VibDepth", "Adjust Vibrato Depth", 0.5f, -1},
-    {"sld_Leakage", "Leakage Level", 0.0f, -1},
-    {"sld_KeyClick", "Key Click Level", 0.5f, -1},
-    {"sld_DelayLevel", "Delay Level", 0.0f, 93},
-    {"sld_DelayTime", "Delay Time", 0.6f, 40},
-    {"sld_DelayFeedback", "Delay Feedback", 0.4f, 41},
-    {"sld_DelaySpread", "Delay Spread", 1.0f, 42},
-    {"sld_ReverbLevel", "Reverb Level", 0.3f, 91},
-    {"sld_ReverbDecay", "Reverb Decay", 0.5f, 43},
-    {"sld_ReverbDamp", "Reverb Damping", 0.5f, 44},
-    {"sld_ReverbSize", "Reverb Size", 0.5f, 45},
+    { "sld_Volume", "Volume", 0.8f, 7 },
+    { "sld_Pedal", "Volume Pedal", 1.0f, 11 },
+    { "sld_DB_16", "Drawbar 16'", 0.8f, 12 },
+    { "sld_DB_8", "Drawbar 8'", 1.0f, 13 },
+    { "sld_DB_4", "Drawbar 4'", 1.0f, 14 },
+    { "sld_DB_IV", "Drawbar IV", 0.8f, 15 },
+    { "sld_DB_s", "Drawbar Sine", 1.0f, 16 },
+    { "sld_DB_m", "Drawbar Master", 0.5f, 17 },
+    { "btn_VIB", "Vibrato On/Off", 0.0f, 31 },
+    { "sld_TuneC", "Tune C", 0.5f, -1 },
+    { "sld_TuneCs", "Tune C#", 0.5f, -1 },
+    { "sld_TuneD", "Tune D", 0.5f, -1 },
+    { "sld_TuneDs", "Tune D#", 0.5f, -1 },
+    { "sld_TuneE", "Tune E", 0.5f, -1 },
+    { "sld_TuneF", "Tune F", 0.5f, -1 },
+    { "sld_TuneFs", "Tune F#", 0.5f, -1 },
+    { "sld_TuneG", "Tune G", 0.5f, -1 },
+    { "sld_TuneGs", "Tune G#", 0.5f, -1 },
+    { "sld_TuneA", "Tune A", 0.5f, -1 },
+    { "sld_TuneAs", "Tune A#", 0.5f, -1 },
+    { "sld_TuneB", "Tune B", 0.5f, -1 },
+    { "sld_VibRate", "Adjust Vibrato Rate", 0.5f, -1 },
+    { "sld_VibDepth", "Adjust Vibrato Depth", 0.5f, -1 },
+    { "sld_Leakage", "Leakage Level", 0.0f, -1 },
+    { "sld_KeyClick", "Key Click Level", 0.5f, -1 },
+    { "sld_DelayLevel", "Delay Level", 0.0f, 93 },
+    { "sld_DelayTime", "Delay Time", 0.6f, 40 },
+    { "sld_DelayFeedback", "Delay Feedback", 0.4f, 41 },
+    { "sld_DelaySpread", "Delay Spread", 1.0f, 42 },
+    { "sld_ReverbLevel", "Reverb Level", 0.3f, 91 },
+    { "sld_ReverbDecay", "Reverb Decay", 0.5f, 43 },
+    { "sld_ReverbDamp", "Reverb Damping", 0.5f, 44 },
+    { "sld_ReverbSize", "Reverb Size", 0.5f, 45 },
 };
 } // namespace
 
@@ -69,7 +69,7 @@ TEST (ParameterTable, RowsMatchThePublishedTable)
         EXPECT_EQ (row.reserved1, 0);
         EXPECT_EQ (row.reserved2, 0);
         EXPECT_EQ (row.reserved3, 127);
-        EXPECT_TRUE (row.valueString.isEmpty ());
+        EXPECT_TRUE (row.valueString.isEmpty());
     }
 }
 
@@ -93,8 +93,14 @@ TEST (ParameterTable, FindParameterIndex)
         const char* id;
         int expected;
     } cases[] = {
-        {"sld_Volume", 0}, {"sld_ReverbSize", 32}, {"btn_VIB", 8},      {"SLD_VOLUME", -1},
-        {"", -1},          {"btn_OpenMenu", -1},   {"sld_Volume ", -1}, {"sld_Vol", -1},
+        { "sld_Volume", 0 },
+        { "sld_ReverbSize", 32 },
+        { "btn_VIB", 8 },
+        { "SLD_VOLUME", -1 },
+        { "", -1 },
+        { "btn_OpenMenu", -1 },
+        { "sld_Volume ", -1 },
+        { "sld_Vol", -1 },
     };
 
     for (const auto& c : cases)
@@ -107,7 +113,7 @@ TEST (ParameterTable, ConversionsAreIdentityOverTheShippedRanges)
     EXPECT_EQ (parameterValueToNormalised ("sld_DelayTime", 0.25f), 0.25f);
 
     for (const auto& row : kParameterSpecs)
-        for (float x : {0.0f, 0.001f, 0.5f, 0.8f, 1.0f})
+        for (float x : { 0.0f, 0.001f, 0.5f, 0.8f, 1.0f })
         {
             EXPECT_EQ (parameterValueFromNormalised (row.id, x), x);
             EXPECT_EQ (parameterValueToNormalised (row.id, x), x);
