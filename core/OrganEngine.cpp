@@ -598,19 +598,6 @@ void OrganEngine::Pimpl::advancePhases (float v) noexcept
 }
 
 template <int Lanes>
-void OrganEngine::Pimpl::accumulateKeys (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
-                                         bool* clickStarted, int firstKey)
-{
-    const std::uint64_t fromFirst = firstKey >= 64 ? 0 : ~std::uint64_t (0) << firstKey;
-
-    for (std::uint64_t keys = activeKeys & fromFirst; keys != 0; keys &= keys - 1)
-    {
-        const int i = __builtin_ctzll (keys);
-        accumulateKey<Lanes> (i, bus16, bus8, bus4, busIV, bass, clickStarted);
-    }
-}
-
-template <int Lanes>
 inline void OrganEngine::Pimpl::accumulateKey (int i, float* bus16, float* bus8, float* bus4, float* busIV, float* bass,
                                                bool* clickStarted)
 {
@@ -805,19 +792,12 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     {
         VibratoLfo& oscillator = *lfo;
         const float depth = vibratoDepth;
-        float radians = oscillator.phase;
 
         for (int s = 0; s < Lanes; ++s)
         {
-            radians = radians + oscillator.increment;
-
-            if (radians > 6.2831855f)
-                radians = radians - 6.2831855f;
-
-            vibrato[s] = oscillator.valueAt (radians) * depth;
+            oscillator.advance ();
+            vibrato[s] = oscillator.valueAtPhase () * depth;
         }
-
-        oscillator.phase = radians;
     }
 
 #if defined(__SSE2__)
@@ -914,10 +894,8 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
 
     if constexpr (Lanes == maxLanes)
         accumulateKeysVectorised (bus16, bus8, bus4, busIV, bass, clickStarted);
-    else if constexpr (Lanes == 1)
-        accumulateKeysSingle (bus16, bus8, bus4, busIV, bass, clickStarted);
     else
-        accumulateKeys<Lanes> (bus16, bus8, bus4, busIV, bass, clickStarted, 0);
+        accumulateKeysSingle (bus16, bus8, bus4, busIV, bass, clickStarted);
 
     // Tone bleed of the leakage: tones 50 .. 79 in increasing order, per sample.
     alignas (16) float leakTones[Lanes] = {};

@@ -119,10 +119,8 @@ struct OrganEngine::Pimpl
     void advancePhases (float v) noexcept;
 
     /** The key matrix of one chunk: adds each active key, in key order, to the
-        buses of every sample (lane) of the chunk. */
-    template <int Lanes>
-    void accumulateKeys (float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted,
-                         int firstKey);
+        buses of every sample (lane) of the chunk. Steady keys are summed in
+        registers; a key in motion goes through accumulateKey. */
     template <int Lanes>
     void accumulateKey (int key, float* bus16, float* bus8, float* bus4, float* busIV, float* bass, bool* clickStarted);
     void accumulateKeysVectorised (float* bus16, float* bus8, float* bus4, float* busIV, float* bass,

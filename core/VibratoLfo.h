@@ -29,12 +29,9 @@ struct VibratoLfo
     /** The table value at the current phase, linearly interpolated. A phase of
         2 pi (or anything that maps to the last entry or beyond) reads the last
         entry, never past the table. */
-    inline float valueAtPhase () const noexcept { return valueAt (phase); }
-
-    /** The table value at a phase in radians (see valueAtPhase). */
-    inline float valueAt (float radians) const noexcept
+    inline float valueAtPhase () const noexcept
     {
-        const float p = radians * tableScale;
+        const float p = phase * tableScale;
         const int n = (int) p;
 
         if (n >= tableSize)
