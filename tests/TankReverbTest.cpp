@@ -196,17 +196,37 @@ TEST (TankReverb, ResizingOnAnotherThreadNeverOverlapsASample)
         });
 
     int silent = 0;
+    std::vector<float> left (64), right (64);
 
-    for (int n = 0; n < 400000; ++n)
+    for (int n = 0; n < 200000; ++n)
     {
         float l = 1.0f, r = 1.0f;
         reverb.processSample (l, r);
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
         silent += (l == 0.0f && r == 0.0f) ? 1 : 0;
+
+        if (n % 64 == 0)
+        {
+            std::fill (left.begin (), left.end (), 0.5f);
+            std::fill (right.begin (), right.end (), -0.25f);
+            reverb.processBlock (left.data (), right.data (), 64);
+
+            for (size_t i = 0; i < left.size (); ++i)
+                ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]));
+        }
     }
 
     stop = true;
     resizer.join ();
+
+    // No write position was left outside its line by a sample that overlapped a rebuild.
+    for (const auto& line : reverb.lines)
+    {
+        EXPECT_EQ ((int) line.buffer.size (), line.length);
+        EXPECT_GE (line.writeIndex, 0);
+        EXPECT_LT (line.writeIndex, line.length);
+    }
+
     SUCCEED () << silent << " silent samples";
 }
 
