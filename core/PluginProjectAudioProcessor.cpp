@@ -39,6 +39,9 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (co
 } // namespace
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     installCrashHandlerFor (wrapperType);
 
@@ -120,7 +123,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 void PluginProjectAudioProcessor::releaseResources()
 {
     if (synth != nullptr)
-        synth->engine->reset();
+        synth->getEngine().reset();
     if (delay != nullptr)
         delay->clear();
     if (reverb != nullptr)
@@ -129,6 +132,7 @@ void PluginProjectAudioProcessor::releaseResources()
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // Stereo out; the input, which the instrument never reads, may be off or stereo.
     const auto input = layouts.getMainInputChannelSet();
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
            && (input.isDisabled() || input == juce::AudioChannelSet::stereo());
@@ -155,11 +159,11 @@ void PluginProjectAudioProcessor::handleMidiEvent (const juce::MidiMessageMetada
     if (type == 0x90 && data2 != 0)
     {
         if (data1 >= 36 && data1 <= 96)
-            synth->engine->noteOn (data1);
+            synth->getEngine().noteOn (data1);
     }
     else if (type == 0x80 || (type == 0x90 && data2 == 0))
     {
-        synth->engine->noteOff (data1, data2);
+        synth->getEngine().noteOff (data1, data2);
     }
     else if (type == 0xB0 && data1 != 1 && data1 != 64 && receiveControlChange)
     {
@@ -187,28 +191,25 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     for (const auto event : midiMessages)
         handleMidiEvent (event);
 
+    // The chain renders into the processor's own stereo scratch in chunks, so
+    // a buffer with fewer than two channels gets only the channels it has and
+    // one with more keeps the others silent.
+    auto& engine = synth->getEngine();
     const int numSamples = buffer.getNumSamples();
-    const int numChannels = buffer.getNumChannels();
-    float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int numChannels = juce::jmin (2, buffer.getNumChannels());
 
-    auto& engine = *synth->engine;
-    auto& stereoDelay = *delay;
-    auto& tankReverb = *reverb;
-    auto& output = *outputStage;
-
-    for (int j = 0; j < numSamples; ++j)
+    for (int start = 0; start < numSamples; start += renderChunkSize)
     {
-        const float s = engine.renderSample();
-        float l = 0.0f, r = 0.0f;
-        stereoDelay.processSample (s, l, r);
-        tankReverb.processSample (l, r);
-        output.processSample (l, r);
+        const int n = juce::jmin (renderChunkSize, numSamples - start);
+        engine.renderBlock (scratchLeft, n);
+        delay->processBlock (scratchLeft, scratchLeft, scratchRight, n);
+        reverb->processBlock (scratchLeft, scratchRight, n);
+        outputStage->processBlock (scratchLeft, scratchRight, n);
 
-        if (left != nullptr)
-            left[j] = l;
-        if (right != nullptr)
-            right[j] = r;
+        if (numChannels > 0)
+            buffer.copyFrom (0, start, scratchLeft, n);
+        if (numChannels > 1)
+            buffer.copyFrom (1, start, scratchRight, n);
     }
 }
 
@@ -307,38 +308,19 @@ void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, flo
     const auto& id = kParameterSpecs[(size_t) parameterIndex].id;
     sendActionMessage ("UpdateParameter=" + juce::String (parameterIndex));
 
-    synth->setParameter (id, newValue);
-
-    if (id == "sld_Volume")
-        outputStage->gainTarget = newValue;
-    else if (id == "sld_DelayLevel")
-        delay->level = newValue * newValue;
-    else if (id == "sld_DelayTime")
-        delay->time = newValue;
-    else if (id == "sld_DelayFeedback")
-        delay->feedback = 0.95f * newValue;
-    else if (id == "sld_DelaySpread")
-        delay->spread = newValue;
-    else if (id == "sld_ReverbLevel")
-        reverb->level = newValue * newValue;
-    else if (id == "sld_ReverbDecay")
-        reverb->decay = 0.85f * newValue;
-    else if (id == "sld_ReverbDamp")
-    {
-        reverb->dampA = newValue;
-        reverb->dampRestA = 1.0f - newValue;
-        reverb->dampB = newValue;
-        reverb->dampRestB = 1.0f - newValue;
-    }
-    else if (id == "sld_ReverbSize")
-        reverb->setSize (newValue + 0.5f);
+    // The engine takes the ids of its controls; the volume, delay and reverb
+    // ids go to their objects (every id belongs to at most one of them).
+    if (! synth->setParameter (id, newValue))
+        if (! outputStage->setParameter (id, newValue))
+            if (! delay->setParameter (id, newValue))
+                reverb->setParameter (id, newValue);
 }
 
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 float PluginProjectAudioProcessor::getMeterLevelForUi() const noexcept
 {
-    return outputStage != nullptr ? outputStage->meterLevelForUi : 0.0f;
+    return outputStage != nullptr ? outputStage->getMeterLevelForUi() : 0.0f;
 }
 
 int PluginProjectAudioProcessor::integerValueOf (const juce::String& text)

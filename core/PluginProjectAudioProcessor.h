@@ -82,6 +82,8 @@ public:
 private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event);
 
+    static constexpr int renderChunkSize = 256;
+
     std::unique_ptr<ProgramBank> programBank;
     std::unique_ptr<OrganSynth> synth;
     std::unique_ptr<StereoDelay> delay;
@@ -93,6 +95,8 @@ private:
     bool receiveControlChange = true;
     int midiChannel = 17;
     float tuningHz = 440.0f;
+    float scratchLeft[renderChunkSize] = {};
+    float scratchRight[renderChunkSize] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

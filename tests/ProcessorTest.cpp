@@ -134,21 +134,37 @@ TEST_F (ProcessorTest, ParametersAreMadeFromTheTable)
         EXPECT_EQ (parameters[i]->getName (9999), spec.name);
         EXPECT_EQ (parameters[i]->getDefaultValue(), spec.defaultValue);
         EXPECT_EQ (parameters[i]->isDiscrete(), spec.id.startsWith ("btn"));
-        EXPECT_EQ (parameters[i]->getNumSteps(), spec.id.startsWith ("btn") ? 2 : 1001);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (ranged, nullptr);
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_EQ (range.start, 0.0f);
+        EXPECT_EQ (range.end, 1.0f);
+        EXPECT_EQ (range.interval, spec.id.startsWith ("btn") ? 1.0f : 0.001f);
+        EXPECT_EQ (range.skew, 1.0f);
     }
 }
 
 TEST_F (ProcessorTest, OnlyAStereoOutputLayoutIsAccepted)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout));
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set input, output;
+        bool supported;
+    } cases[] = {
+        { Set::disabled(), Set::stereo(), true },  { Set::stereo(), Set::stereo(), true },
+        { Set::disabled(), Set::mono(), false },   { Set::disabled(), Set::create5point1(), false },
+        { Set::mono(), Set::stereo(), false },     { Set::disabled(), Set::quadraphonic(), false },
+    };
 
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
-    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout));
-
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
-    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout));
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor->checkBusesLayoutSupported (layout), c.supported)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
 }
 
 TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
