@@ -898,19 +898,39 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
     ASSERT_NE (peer, nullptr);
     ASSERT_EQ (view.viewport.getViewPositionY(), 0);
 
-    // A drag upwards over plain text scrolls the outer view by the distance dragged.
+    // A drag upwards over plain text scrolls the outer view by at least the
+    // distance dragged (the viewport may glide on a little after the release).
     dragThrough (*peer, { { 20.0f, 350.0f }, { 20.0f, 300.0f }, { 20.0f, 250.0f }, { 20.0f, 150.0f } });
-    EXPECT_NEAR (view.viewport.getViewPositionY(), 200, 2);
+    EXPECT_GE (view.viewport.getViewPositionY(), 198);
     EXPECT_EQ (view.getTextEditor().getHighlightedRegion().getLength(), 0);
 
+    // Wait until the view has come to rest.
+    for (int previous = -1, waited = 0; waited < 3000 && previous != view.viewport.getViewPositionY(); waited += 100)
+    {
+        previous = view.viewport.getViewPositionY();
+        kestrum::test::pumpMessages (100);
+    }
+
     // A click on a link that the drag brought into view follows it.
-    clicked.clear();
     auto& editor = view.getTextEditor();
-    const auto linkCentre = editor.getTextBounds (view.getLinks()[20].range).getBounds().getCentre();
-    const auto inView = view.getLocalPoint (&editor, linkCentre).toFloat();
-    ASSERT_TRUE (view.getLocalBounds().toFloat().contains (inView));
+    int target = -1;
+    juce::Point<float> inView;
+
+    for (int i = 0; i < view.getLinks().size() && target < 0; ++i)
+    {
+        const auto centre = editor.getTextBounds (view.getLinks()[i].range).getBounds().getCentre();
+        const auto p = view.getLocalPoint (&editor, centre).toFloat();
+        if (p.y > 40.0f && view.getLocalBounds().toFloat().reduced (0.0f, 40.0f).contains (p))
+        {
+            target = i;
+            inView = p;
+        }
+    }
+
+    ASSERT_GE (target, 20) << "the drag brought later links into view";
+    clicked.clear();
     dragThrough (*peer, { inView });
-    EXPECT_EQ (clicked, juce::StringArray ("line20.htm"));
+    EXPECT_EQ (clicked.joinIntoString (","), "line" + juce::String (target) + ".htm");
 
     view.removeFromDesktop();
 }
