@@ -295,25 +295,9 @@ bool ProgramBank::deleteProgram (int index)
 {
     const juce::ScopedLock sl (bankLock);
 
-    if (! juce::isPositiveAndBelow (index, programs.size()))
+    if (! editProgramElement (index, [] (juce::XmlElement& root, juce::XmlElement& program)
+                              { root.removeChildElement (&program, true); }))
         return false;
-
-    const auto root = XmlInputGuard::parseFile (bankFile);
-
-    if (root == nullptr || ! hasBankRoot (*root))
-        return false;
-
-    auto* programElement = findProgramElementById (*root, programs.getReference (index).id);
-
-    if (programElement == nullptr)
-        return false;
-
-    root->removeChildElement (programElement, true);
-
-    if (! writeBankFile (*root))
-        return false;
-
-    loadBank();
 
     if (programs.isEmpty())
     {
@@ -329,7 +313,19 @@ bool ProgramBank::setProgramAttribute (int index, const juce::String& attributeN
     const juce::ScopedLock sl (bankLock);
 
     // A name that is not a valid XML name would make the whole file unreadable.
-    if (! juce::isPositiveAndBelow (index, programs.size()) || ! juce::XmlElement::isValidXmlName (attributeName))
+    if (! juce::XmlElement::isValidXmlName (attributeName))
+        return false;
+
+    return editProgramElement (index, [&] (juce::XmlElement&, juce::XmlElement& program)
+                               { program.setAttribute (attributeName, value); });
+}
+
+bool ProgramBank::editProgramElement (int index,
+                                      const std::function<void (juce::XmlElement&, juce::XmlElement&)>& edit)
+{
+    const juce::ScopedLock sl (bankLock);
+
+    if (! juce::isPositiveAndBelow (index, programs.size()))
         return false;
 
     const auto root = XmlInputGuard::parseFile (bankFile);
@@ -342,7 +338,7 @@ bool ProgramBank::setProgramAttribute (int index, const juce::String& attributeN
     if (programElement == nullptr)
         return false;
 
-    programElement->setAttribute (attributeName, value);
+    edit (*root, *programElement);
 
     if (! writeBankFile (*root))
         return false;

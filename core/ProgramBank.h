@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/Program.h"
@@ -126,6 +128,10 @@ private:
     void applyProgramValues (const juce::XmlElement& programElement);
     bool backUpBankFile();
     bool writeBankFile (const juce::XmlElement& root);
+    /** Parses the bank file, lets `edit` change the element of the program at
+        `index` (its root passed along), writes the file and reloads the list.
+        False when the index names no program or the file cannot be read or written. */
+    bool editProgramElement (int index, const std::function<void (juce::XmlElement& root, juce::XmlElement& program)>& edit);
 
     juce::Array<StringValueBinding> stringValueBindings;
     juce::File folder;
