@@ -901,3 +901,53 @@ TEST_F (ProgramBankTest, ProgramLoadsOnAnotherThreadNeverOverlapBankEdits)
     EXPECT_NE (parse (bankFile()), nullptr);
     EXPECT_EQ (bank.getPrograms().size(), 5);
 }
+
+//==============================================================================
+TEST_F (ProgramBankTest, StoredValuesArePrintedInJucesDecimalForm)
+{
+    // The printed texts of parameter values, as the bank file carries them. (The
+    // parameters step by 0.001, so 0.005 is held as 0.001f * 5, one step of
+    // single precision above the nearest float to 0.005.)
+    const struct
+    {
+        float value;
+        const char* text;
+    } cases[] = {
+        { 0.8f, "0.800000011920929" }, { 0.045f, "0.04500000178813934" }, { 0.005f, "0.005000000353902578" },
+        { 0.0f, "0.0" },               { 1.0f, "1.0" },                   { 0.5f, "0.5" },
+    };
+
+    auto& bank = start();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        processor.set ("sld_DelayTime", c.value);
+        const auto held = processor.value ("sld_DelayTime");
+        ASSERT_GE (bank.saveProgram ("Printed"), 0);
+
+        const auto root = parse (bankFile());
+        ASSERT_NE (root, nullptr);
+        const auto* stored = programWithId (*root, 5);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (valueIn (*stored, "sld_DelayTime"), c.text);
+
+        // Reading the text back gives the same single-precision value.
+        processor.set ("sld_DelayTime", 0.3f);
+        ASSERT_TRUE (bank.loadProgram (5));
+        EXPECT_EQ (processor.value ("sld_DelayTime"), held);
+    }
+}
+
+TEST_F (ProgramBankTest, StoringAnUnchangedFactoryProgramKeepsTheFactoryBytes)
+{
+    auto& bank = start();
+
+    for (int index = 0; index < 5; ++index)
+    {
+        SCOPED_TRACE (index);
+        ASSERT_TRUE (bank.loadProgram (index));
+        EXPECT_EQ (bank.saveProgram (bank.getProgramName (index)), index);
+        EXPECT_TRUE (bytesOf (bankFile()) == factoryBytes());
+    }
+}
