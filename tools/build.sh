@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrum. Usage: tools/build.sh [build-dir] [build-type]
+# KESTRUM_JOBS limits the number of parallel compile jobs (default: all cores).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,4 +14,4 @@ export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${KESTRUM_JOBS:-$(nproc)}"
