@@ -139,37 +139,31 @@ void OrganEngine::setPedal (float x)
 void OrganEngine::setDrawbar16 (float x)
 {
     pimpl->drawbar[0] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbar8 (float x)
 {
     pimpl->drawbar[1] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbar4 (float x)
 {
     pimpl->drawbar[2] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarIV (float x)
 {
     pimpl->drawbar[3] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarSine (float x)
 {
     pimpl->drawbar[4] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setDrawbarMaster (float x)
 {
     pimpl->drawbar[5] = x;
-    pimpl->updateClickGain ();
 }
 
 void OrganEngine::setVibratoOn (bool on)
@@ -198,14 +192,13 @@ void OrganEngine::setVibratoDepth (float x)
 
 void OrganEngine::setLeakage (float x)
 {
+    // The tone bleed follows at a quarter of the hum (see toneLeakLevel).
     pimpl->humLevel = x * 0.015f;
-    pimpl->toneLeakLevel = (x * 0.015f) * 0.25f;
 }
 
 void OrganEngine::setKeyClick (float x)
 {
     pimpl->clickAmount = x * 0.9f + 0.1f;
-    pimpl->updateClickGain ();
 }
 
 //==============================================================================
@@ -321,14 +314,12 @@ OrganEngine::Pimpl::Pimpl (float sampleRateHz, float tuning)
     vibratoDepth = 0.015f;
     clickAmount = 0.55f;
 
-    for (float& d : drawbar)
+    for (auto& d : drawbar)
         d = 0.5f;
 
-    updateClickGain ();
     vibratoOn = false;
     pedal = 1.0f;
     humLevel = 0.0f;
-    toneLeakLevel = 0.0f;
 }
 
 void OrganEngine::Pimpl::buildNoteFrequencies (float tuning)
@@ -437,11 +428,6 @@ float OrganEngine::Pimpl::noiseStep () noexcept
     return out;
 }
 
-void OrganEngine::Pimpl::updateClickGain () noexcept
-{
-    clickGain = ((((0.0f + drawbar[0]) + drawbar[1]) + drawbar[2]) + drawbar[3]) * clickAmount * 0.005f;
-}
-
 //==============================================================================
 void OrganEngine::Pimpl::noteOn (int midiNote)
 {
@@ -473,7 +459,7 @@ void OrganEngine::Pimpl::noteOff (int midiNote, int velocity)
         return;
 
     heldKeys = std::max (heldKeys - 1.0f, 0.0f);
-    releaseClickGain = ((float) velocity * 0.007874016f) * clickGain;
+    releaseClickGain = ((float) velocity * 0.007874016f) * clickGain ();
     sagTarget = 1.0f - std::min (0.4f, heldKeys * 0.02f);
     clickPosition = 0;
     clickLength = (int) (drawRandom () * 60.0f + 20.0f);
@@ -546,7 +532,7 @@ inline void OrganEngine::Pimpl::stepKeyContacts (int key, int lane, float& bus16
             contactLevel[key][c] = level;
 
             // The contact's first step starts a click if its own drawbar is up.
-            if (level == contactRamp && drawbar[c] > 0.0f)
+            if (level == contactRamp && chunkFootage[c] > 0.0f)
                 clickStarted = true;
         }
 
@@ -570,7 +556,7 @@ inline void OrganEngine::Pimpl::stepKeyContacts (int key, int lane, float& bus16
     }
 }
 
-void OrganEngine::Pimpl::advancePhases (float v) noexcept
+void OrganEngine::Pimpl::advancePhases (float v, const float* increment) noexcept
 {
 #if defined(__SSE2__)
     const __m128 offset = _mm_set1_ps (v);
@@ -578,7 +564,7 @@ void OrganEngine::Pimpl::advancePhases (float v) noexcept
     for (int k = 0; k < numPitchClasses; k += 4)
     {
         const __m128 length = _mm_loadu_ps (toneTableLengthAsFloat + k);
-        const __m128 p = _mm_add_ps (_mm_add_ps (offset, _mm_loadu_ps (phaseIncrement + k)), _mm_loadu_ps (phase + k));
+        const __m128 p = _mm_add_ps (_mm_add_ps (offset, _mm_loadu_ps (increment + k)), _mm_loadu_ps (phase + k));
         const __m128 past = _mm_cmpgt_ps (p, length);
         const __m128 wrapped = _mm_sub_ps (p, length);
         _mm_storeu_ps (phase + k, _mm_or_ps (_mm_and_ps (past, wrapped), _mm_andnot_ps (past, p)));
@@ -586,7 +572,7 @@ void OrganEngine::Pimpl::advancePhases (float v) noexcept
 #else
     for (int k = 0; k < numPitchClasses; ++k)
     {
-        float p = (v + phaseIncrement[k]) + phase[k];
+        float p = (v + increment[k]) + phase[k];
         const float length = toneTableLengthAsFloat[k];
 
         if (p > length)
@@ -778,8 +764,22 @@ void OrganEngine::Pimpl::accumulateKeysSingle (float* bus16, float* bus8, float*
 
 template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
 {
-    // Controls are read once per chunk.
+    // Controls are read once per chunk; everything derived from them in this
+    // chunk comes from these values.
     const float hum = humLevel;
+    const float d0 = drawbar[0], d1 = drawbar[1], d2 = drawbar[2], d3 = drawbar[3], d4 = drawbar[4], d5 = drawbar[5];
+    const float contactGain = clickGainFor (d0, d1, d2, d3, clickAmount);
+    const float pedalTarget = pedal;
+    alignas (16) float increments[numPitchClasses];
+
+    for (int k = 0; k < numPitchClasses; ++k)
+        increments[k] = phaseIncrement[k];
+
+    chunkFootage[0] = d0;
+    chunkFootage[1] = d1;
+    chunkFootage[2] = d2;
+    chunkFootage[3] = d3;
+
     const unsigned classes = hum > 0.0f ? 0xFFFu : pitchClassesInUse ();
 
     // 1., 2. Vibrato, generators and dividers, sample by sample. The phases always
@@ -791,11 +791,11 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     if (vibratoOn)
     {
         VibratoLfo& oscillator = *lfo;
-        const float depth = vibratoDepth;
+        const float depth = vibratoDepth, rate = oscillator.increment;
 
         for (int s = 0; s < Lanes; ++s)
         {
-            oscillator.advance ();
+            oscillator.advance (rate);
             vibrato[s] = oscillator.valueAtPhase () * depth;
         }
     }
@@ -804,8 +804,8 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     {
         // The twelve phases stay in registers for the whole chunk.
         __m128 p0 = _mm_loadu_ps (phase), p1 = _mm_loadu_ps (phase + 4), p2 = _mm_loadu_ps (phase + 8);
-        const __m128 i0 = _mm_loadu_ps (phaseIncrement), i1 = _mm_loadu_ps (phaseIncrement + 4),
-                     i2 = _mm_loadu_ps (phaseIncrement + 8);
+        const __m128 i0 = _mm_load_ps (increments), i1 = _mm_load_ps (increments + 4),
+                     i2 = _mm_load_ps (increments + 8);
         const __m128 l0 = _mm_loadu_ps (toneTableLengthAsFloat), l1 = _mm_loadu_ps (toneTableLengthAsFloat + 4),
                      l2 = _mm_loadu_ps (toneTableLengthAsFloat + 8);
 
@@ -838,7 +838,7 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
 #else
     for (int s = 0; s < Lanes; ++s)
     {
-        advancePhases (vibrato[s]);
+        advancePhases (vibrato[s], increments);
 
         for (int k = 0; k < numPitchClasses; ++k)
             phaseAt[s][k] = phase[k];
@@ -935,9 +935,8 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     bool releasing = releaseClick, closing = contactClick;
     std::int32_t humAt = humPosition;
     const std::int32_t clickEnd = clickLength;
-    const float offset = clickOffset, releaseGain = releaseClickGain, contactGain = clickGain;
-    const float d0 = drawbar[0], d1 = drawbar[1], d2 = drawbar[2], d3 = drawbar[3], d4 = drawbar[4], d5 = drawbar[5];
-    const float pedalTarget = pedal, sag = sagTarget, leakGain = toneLeakLevel;
+    const float offset = clickOffset, releaseGain = releaseClickGain;
+    const float sag = sagTarget, leakGain = toneLeakLevelFor (hum);
     alignas (16) float result[Lanes];
 
     for (int s = 0; s < Lanes; ++s)

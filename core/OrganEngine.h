@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OnePoleSmoother.h"
+#include "core/RelaxedAtomic.h"
 #include "core/ResonantLowpass.h"
 #include "core/VibratoLfo.h"
 
@@ -16,8 +17,12 @@
 
     Built for one sample rate and one tuning (construction computes all tables
     and allocates; do it off the audio thread). noteOn, noteOff and renderSample
-    never allocate or lock. The control setters store single values that the
-    next rendered sample uses; they may be called from any thread. */
+    never allocate or lock; they belong to the audio thread. The control setters
+    may be called from any thread: each stores one atomic value (relaxed order)
+    that the audio thread reads once per chunk of up to eight samples, so a
+    change applies from the next chunk on. What depends on several controls
+    (the contact-click gain, the tone-leak gain) is derived on the audio thread
+    from the values it read, so it never mixes an old value with a new one. */
 class OrganEngine
 {
 public:
@@ -115,8 +120,9 @@ struct OrganEngine::Pimpl
         sample. Each sample's arithmetic is exactly that of a single-sample render. */
     template <int Lanes> void renderChunk (float* output);
 
-    /** Advances the twelve generator phases by one sample with vibrato offset v. */
-    void advancePhases (float v) noexcept;
+    /** Advances the twelve generator phases by one sample with vibrato offset v
+        and the twelve phase increments of the chunk. */
+    void advancePhases (float v, const float* increment) noexcept;
 
     /** The key matrix of one chunk: adds each active key, in key order, to the
         buses of every sample (lane) of the chunk. Steady keys are summed in
@@ -130,8 +136,21 @@ struct OrganEngine::Pimpl
     /** Pitch classes whose tones the active keys read (bit k = pitch class k). */
     unsigned pitchClassesInUse () noexcept;
 
-    /** Recomputes the contact-click gain from the footage drawbars and the click amount. */
-    void updateClickGain () noexcept;
+    /** The contact-click gain for footage drawbars d0 .. d3 and a click amount. */
+    static float clickGainFor (float d0, float d1, float d2, float d3, float amount) noexcept
+    {
+        return ((((0.0f + d0) + d1) + d2) + d3) * amount * 0.005f;
+    }
+
+    /** The contact-click gain of the current controls. */
+    float clickGain () const noexcept
+    {
+        return clickGainFor (drawbar[0], drawbar[1], drawbar[2], drawbar[3], clickAmount);
+    }
+
+    /** The gain of the tone bleed for a hum level: a quarter of it. */
+    static float toneLeakLevelFor (float hum) noexcept { return hum * 0.25f; }
+    float toneLeakLevel () const noexcept { return toneLeakLevelFor (humLevel); }
 
     /** Index of tone t in `tone` and in a row of the interleaved tables. */
     static constexpr int toneSlot (int t) noexcept { return t == 84 ? 7 : (t % 12) * slotsPerPitchClass + t / 12; }
@@ -161,14 +180,13 @@ struct OrganEngine::Pimpl
     float toneTableLengthAsFloat[numPitchClasses] = {}; // float (L_k)
     std::vector<float> humTable;
     float phase[numPitchClasses] = {};
-    float phaseIncrement[numPitchClasses] = {};
+    RelaxedAtomic<float> phaseIncrement[numPitchClasses] = {}; // controls (tuning trims)
     static constexpr int maxLanes = 8;
     alignas (32) float toneBlock[numToneSlots][maxLanes] = {}; // tone values of the samples of a chunk, slot order
     int lastToneLane = 0;                                      // lane of the most recent sample
     std::int32_t humLength = 0;
     std::int32_t humPosition = 0;
-    float humLevel = 0.0f;
-    float toneLeakLevel = 0.0f;
+    RelaxedAtomic<float> humLevel = 0.0f; // control (leakage)
     bool keyDown[numKeys] = {};
     std::int32_t mixtureTones[numKeys - numBassKeys][4] = {};
     float keyTravel[numKeys] = {};
@@ -176,21 +194,21 @@ struct OrganEngine::Pimpl
     float keyReleaseRate[numKeys] = {};
     float contactThreshold[numKeys][numContacts] = {};
     float contactLevel[numKeys][numContacts] = {};
+    float chunkFootage[numContacts] = {}; // footage drawbars as read for the chunk being rendered
     float contactRamp = 0.0f;
     bool contactClick = false;
     bool releaseClick = false;
     std::int32_t clickPosition = 0;
     std::int32_t clickLength = 0;
-    float clickAmount = 0.55f;
-    float clickGain = 0.0055f;
+    RelaxedAtomic<float> clickAmount = 0.55f; // control
     float releaseClickGain = 0.0f;
     float clickOffset = 0.0f;
     float heldKeys = 0.0f;
     float sagTarget = 1.0f;
-    float vibratoDepth = 0.015f;
-    bool vibratoOn = false;
-    float drawbar[6] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    float pedal = 1.0f;
+    RelaxedAtomic<float> vibratoDepth = 0.015f;                             // control
+    RelaxedAtomic<bool> vibratoOn = false;                                  // control
+    RelaxedAtomic<float> drawbar[6] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}; // controls
+    RelaxedAtomic<float> pedal = 1.0f;                                      // control
     std::unique_ptr<VibratoLfo> lfo;
     ResonantLowpass sineFilter;
     ResonantLowpass lowCutFilter;

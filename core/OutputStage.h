@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OnePoleSmoother.h"
+#include "core/RelaxedAtomic.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,7 +9,11 @@
 #include <cmath>
 
 /** Last step of the sound chain: applies the smoothed volume to the pair and
-    measures the output level (instant rise, release to 1 % in five seconds). */
+    measures the output level (instant rise, release to 1 % in five seconds).
+
+    Processing runs on the audio thread, which alone writes the meter. The
+    volume may be set from any thread (one atomic value, read once per block),
+    and the meter's copy for the editor may be read from any thread. */
 class OutputStage
 {
 public:
@@ -34,7 +39,7 @@ public:
     /** The meter level for the editor; safe to read from any thread. */
     float getMeterLevelForUi () const noexcept { return meterLevelForUi.load (std::memory_order_relaxed); }
 
-    float gainTarget = 1.0f;
+    RelaxedAtomic<float> gainTarget = 1.0f; // control: the volume
     OnePoleSmoother gain;
     float sampleRate = 44100.0f;
     float meterLevel = 0.0f;

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "core/RelaxedAtomic.h"
+
 #include <memory>
 
 class ProgramBank;
@@ -91,10 +93,11 @@ private:
     std::unique_ptr<OutputStage> outputStage;
     juce::String settingsFolder;
     std::unique_ptr<juce::PropertiesFile> globalSettings;
-    bool receiveProgramChange = true;
-    bool receiveControlChange = true;
-    int midiChannel = 17;
-    float tuningHz = 440.0f;
+    // Global settings: written on the message thread, read by processBlock.
+    RelaxedAtomic<bool> receiveProgramChange = true;
+    RelaxedAtomic<bool> receiveControlChange = true;
+    RelaxedAtomic<int> midiChannel = 17;
+    RelaxedAtomic<float> tuningHz = 440.0f;
     float scratchLeft[renderChunkSize] = {};
     float scratchRight[renderChunkSize] = {};
 

@@ -2,6 +2,7 @@
 
 #include "core/DelayLine.h"
 #include "core/OnePoleSmoother.h"
+#include "core/RelaxedAtomic.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,8 +11,10 @@
     the right output fed back into the left line. Both lines hold half a second;
     the delay time glides, the right time is the left time scaled by the spread.
 
-    processSample never allocates. The controls are plain values that the next
-    sample reads; clear() must not overlap processSample. */
+    processSample and processBlock run on the audio thread and never allocate.
+    The four controls may be set from any thread: each is one atomic value
+    (relaxed order) that processSample, or processBlock once per block, reads;
+    clear() must not overlap processing. */
 class StereoDelay
 {
 public:
@@ -40,10 +43,10 @@ public:
 
     DelayLine left;
     DelayLine right;
-    float level = 0.0f;    // wet level target
-    float time = 0.0f;     // delay time target, fraction of the line (0 .. 1)
-    float feedback = 0.0f; // right output into the left line
-    float spread = 0.0f;   // right time relative to the left time
+    RelaxedAtomic<float> level = 0.0f;    // control: wet level target
+    RelaxedAtomic<float> time = 0.0f;     // control: delay time target, fraction of the line (0 .. 1)
+    RelaxedAtomic<float> feedback = 0.0f; // control: right output into the left line
+    RelaxedAtomic<float> spread = 0.0f;   // control: right time relative to the left time
     float leftOut = 0.0f;
     float rightOut = 0.0f;
     float sampleRate = 44100.0f;

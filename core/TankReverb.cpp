@@ -26,10 +26,7 @@ TankReverb::TankReverb (float sampleRate)
     level = 0.25f;
     setSize (1.0f);
     decay = 0.425f;
-    dampA = 0.5f;
-    dampRestA = 0.5f;
-    dampB = 0.5f;
-    dampRestB = 0.5f;
+    damping = 0.5f;
 }
 
 int TankReverb::lineLength (int line, float scale) const noexcept
@@ -180,10 +177,7 @@ bool TankReverb::setParameter (const juce::String& id, float x)
     }
     else if (id == "sld_ReverbDamp")
     {
-        dampA = x;
-        dampRestA = 1.0f - x;
-        dampB = x;
-        dampRestB = 1.0f - x;
+        damping = x;
     }
     else if (id == "sld_ReverbSize")
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DelayLine.h"
+#include "core/RelaxedAtomic.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,7 +15,13 @@
     setSize rebuilds the ten lines while holding the reverb's lock; processSample
     only tries that lock and leaves the pair silent for a sample it cannot take,
     so a resize and a processed sample never overlap. Resizing within the size
-    range of the parameter (0.5 .. 1.5) reuses storage reserved at construction. */
+    range of the parameter (0.5 .. 1.5) reuses storage reserved at construction.
+
+    The level, decay and damping controls may be set from any thread: each is
+    one atomic value (relaxed order) that processing reads once per sample, or
+    once per group of samples in processBlock. Both branches' damping weights
+    are derived on the audio thread from the one damping value, so a filter
+    never runs with the weight of one setting and the rest of another. */
 class TankReverb
 {
 public:
@@ -56,17 +63,32 @@ public:
         "sld_ReverbSize"); returns false for any other id. */
     bool setParameter (const juce::String& id, float x);
 
+    /** The largest weight the damping filters give their state. At a damping of
+        1 the weight would be 1 and a filter, whose input then weighs 0, would
+        hold its last value for ever, so the tank would put out a constant; with
+        the weight of the control's last step below 1 the tail dies away. */
+    static constexpr float maxDampingWeight = 0.999f;
+
+    /** The weights of a damping filter's state and input for a damping value:
+        the value, capped at maxDampingWeight, and 1 - value. Every value below
+        the maximum keeps exactly these two. */
+    struct DampingWeights
+    {
+        float state, input;
+    };
+    static DampingWeights dampingWeights (float damping) noexcept
+    {
+        return {damping >= 1.0f ? maxDampingWeight : damping, 1.0f - damping};
+    }
+
     std::atomic<bool> busy{false};
-    float rateScale = 1.0f; // sampleRate / 32768
-    float level = 0.25f;
-    float decay = 0.425f;
+    float rateScale = 1.0f;              // sampleRate / 32768
+    RelaxedAtomic<float> level = 0.25f;  // control: wet level
+    RelaxedAtomic<float> decay = 0.425f; // control: each branch's delayed output into the other
+    RelaxedAtomic<float> damping = 0.5f; // control: both damping filters (see dampingWeights)
     DelayLine lines[numLines];
     float dampStateA = 0.0f;
-    float dampA = 0.5f;
-    float dampRestA = 0.5f;
     float dampStateB = 0.0f;
-    float dampB = 0.5f;
-    float dampRestB = 0.5f;
 
 private:
     /** The per-sample state in local form (see processBlock). */
@@ -75,13 +97,13 @@ private:
         explicit Running (TankReverb& r) noexcept
             : level (r.level)
             , decay (r.decay)
-            , dampA (r.dampA)
-            , dampRestA (r.dampRestA)
-            , dampB (r.dampB)
-            , dampRestB (r.dampRestB)
             , dampStateA (r.dampStateA)
             , dampStateB (r.dampStateB)
         {
+            const auto weights = dampingWeights (r.damping);
+            dampA = dampB = weights.state;
+            dampRestA = dampRestB = weights.input;
+
             for (int l = 0; l < numLines; ++l)
             {
                 buffer[l] = r.lines[l].buffer.data ();
@@ -154,7 +176,7 @@ private:
         float* buffer[numLines];
         int length[numLines];
         int writeIndex[numLines];
-        float level, decay, dampA, dampRestA, dampB, dampRestB, dampStateA, dampStateB;
+        float level, decay, dampStateA, dampStateB, dampA, dampRestA, dampB, dampRestB;
     };
 
     inline void processUnlocked (float& left, float& right) noexcept

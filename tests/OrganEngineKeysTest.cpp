@@ -63,7 +63,7 @@ TEST (OrganEngineKeys, NoteOnAndNoteOffDrawInTheirOrder)
 
             render (engine, 5);
             engine.noteOff (60, 100);
-            EXPECT_EQ (p.releaseClickGain, (100.0f * 0.007874016f) * p.clickGain);
+            EXPECT_EQ (p.releaseClickGain, (100.0f * 0.007874016f) * p.clickGain ());
             EXPECT_EQ (p.clickPosition, 0);
             EXPECT_EQ (p.clickLength, (int) (d.next () * 60.0f + 20.0f));
             EXPECT_EQ (p.keyReleaseRate[i], (1.0f / 44100.0f) * (d.next () * 60.0f + 120.0f));
@@ -236,7 +236,7 @@ TEST (OrganEngineKeys, ContactClicksNeedTheirDrawbar)
 
         if (! c.expectClick)
         {
-            EXPECT_EQ (p.clickGain, 0.0f);
+            EXPECT_EQ (p.clickGain (), 0.0f);
         }
 
         engine.noteOn (60);
@@ -251,7 +251,7 @@ TEST (OrganEngineKeys, ContactClicksNeedTheirDrawbar)
         EXPECT_EQ (clicked, c.expectClick) << "footage drawbars at " << c.footage;
 
         engine.noteOff (60, 127);
-        EXPECT_EQ (p.releaseClickGain, (127.0f * 0.007874016f) * p.clickGain);
+        EXPECT_EQ (p.releaseClickGain, (127.0f * 0.007874016f) * p.clickGain ());
     }
 }
 

@@ -249,11 +249,11 @@ TEST (OrganEngineTables, ConstructionDefaults)
     EXPECT_FALSE (p.verbose);
     EXPECT_EQ (p.vibratoDepth, 0.015f);
     EXPECT_EQ (p.clickAmount, 0.55f);
-    EXPECT_NEAR (p.clickGain, 0.0055f, 1e-9f);
+    EXPECT_NEAR (p.clickGain (), 0.0055f, 1e-9f);
     EXPECT_FALSE (p.vibratoOn);
     EXPECT_EQ (p.pedal, 1.0f);
     EXPECT_EQ (p.humLevel, 0.0f);
-    EXPECT_EQ (p.toneLeakLevel, 0.0f);
+    EXPECT_EQ (p.toneLeakLevel (), 0.0f);
     EXPECT_EQ (p.heldKeys, 0.0f);
     EXPECT_EQ (p.sagTarget, 1.0f);
 

@@ -75,17 +75,17 @@ INSTANTIATE_TEST_SUITE_P (
         ControlCase{"sld_VibDepth", 0.0f, [] (const Pimpl& p) { return p.vibratoDepth; }, 0.005f, 1e-8f},
         ControlCase{"sld_VibDepth", 1.0f, [] (const Pimpl& p) { return p.vibratoDepth; }, 0.025f, 1e-8f},
         ControlCase{"sld_Leakage", 1.0f, [] (const Pimpl& p) { return p.humLevel; }, 0.015f, 1e-9f},
-        ControlCase{"sld_Leakage", 1.0f, [] (const Pimpl& p) { return p.toneLeakLevel; }, 0.00375f, 1e-9f},
+        ControlCase{"sld_Leakage", 1.0f, [] (const Pimpl& p) { return p.toneLeakLevel (); }, 0.00375f, 1e-9f},
         ControlCase{"sld_Leakage", 0.0f, [] (const Pimpl& p) { return p.humLevel; }, 0.0f, 0.0f},
         ControlCase{"sld_KeyClick", 0.0f, [] (const Pimpl& p) { return p.clickAmount; }, 0.1f, 1e-7f},
         ControlCase{"sld_KeyClick", 1.0f, [] (const Pimpl& p) { return p.clickAmount; }, 1.0f, 1e-7f},
-        ControlCase{"sld_KeyClick", 1.0f, [] (const Pimpl& p) { return p.clickGain; }, 0.01f, 1e-8f}));
+        ControlCase{"sld_KeyClick", 1.0f, [] (const Pimpl& p) { return p.clickGain (); }, 0.01f, 1e-8f}));
 
 /** The engine's controls, to see that an id changed none of them. */
 std::vector<float> controls (const Pimpl& p)
 {
     std::vector<float> v{p.pedal,    p.vibratoOn ? 1.0f : 0.0f, p.lfo->increment, p.vibratoDepth,
-                         p.humLevel, p.toneLeakLevel,           p.clickAmount,    p.clickGain};
+                         p.humLevel, p.toneLeakLevel (),        p.clickAmount,    p.clickGain ()};
     v.insert (v.end (), p.drawbar, p.drawbar + 6);
     v.insert (v.end (), p.phaseIncrement, p.phaseIncrement + 12);
     return v;
@@ -112,17 +112,17 @@ TEST (OrganSynth, ClickGainFollowsTheFootageDrawbarsAndTheClickAmount)
     for (const char* id : {"sld_DB_16", "sld_DB_8", "sld_DB_4", "sld_DB_IV"})
         synth.setParameter (id, 0.0f);
 
-    EXPECT_EQ (p.clickGain, 0.0f);
+    EXPECT_EQ (p.clickGain (), 0.0f);
 
     synth.setParameter ("sld_KeyClick", 0.0f);
     synth.setParameter ("sld_DB_8", 1.0f);
-    EXPECT_NEAR (p.clickGain, 1.0f * 0.1f * 0.005f, 1e-10f); // clicks never vanish while a footage is up
+    EXPECT_NEAR (p.clickGain (), 1.0f * 0.1f * 0.005f, 1e-10f); // clicks never vanish while a footage is up
 
     // The sine and master drawbars do not enter it.
-    const float gain = p.clickGain;
+    const float gain = p.clickGain ();
     synth.setParameter ("sld_DB_s", 1.0f);
     synth.setParameter ("sld_DB_m", 0.0f);
-    EXPECT_EQ (p.clickGain, gain);
+    EXPECT_EQ (p.clickGain (), gain);
 }
 
 TEST (OrganSynth, ConstructionValuesEqualTheSettersAtOneHalf)

@@ -9,7 +9,10 @@
 #include "core/TankReverb.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 using kestrum::test::pumpMessages;
 using kestrum::test::ScopedTemporaryHome;
@@ -212,10 +215,70 @@ TEST_F (ProcessorTest, ParameterChangesReachTheEffects)
     EXPECT_FLOAT_EQ (processor->getDelay()->spread, 0.2f);
     EXPECT_FLOAT_EQ (processor->getReverb()->level, 0.25f);
     EXPECT_FLOAT_EQ (processor->getReverb()->decay, 0.85f);
-    EXPECT_FLOAT_EQ (processor->getReverb()->dampA, 0.25f);
-    EXPECT_FLOAT_EQ (processor->getReverb()->dampRestA, 0.75f);
-    EXPECT_FLOAT_EQ (processor->getReverb()->dampB, 0.25f);
-    EXPECT_FLOAT_EQ (processor->getReverb()->dampRestB, 0.75f);
+    EXPECT_FLOAT_EQ (processor->getReverb()->damping, 0.25f);
+    const auto weights = TankReverb::dampingWeights (processor->getReverb()->damping);
+    EXPECT_FLOAT_EQ (weights.state, 0.25f);
+    EXPECT_FLOAT_EQ (weights.input, 0.75f);
+}
+
+TEST_F (ProcessorTest, ReverbDampingTurnedFullyUpLetsTheTailDecay)
+{
+    // A chord with the reverb up is released, and the damping goes to its
+    // maximum while the tail still sounds. The tail must die away (no constant
+    // left on the outputs), and turning the damping back down must not step.
+    const struct
+    {
+        const char* id;
+        float value;
+    } settings[] = { { "sld_ReverbLevel", 1.0f }, { "sld_ReverbDecay", 0.9f }, { "sld_ReverbDamp", 0.3f },
+                     { "sld_DelayLevel", 0.0f },  { "sld_DelayFeedback", 0.0f }, { "sld_Leakage", 0.0f },
+                     { "sld_Volume", 1.0f } };
+
+    for (const auto& c : settings)
+        parameter (c.id).setValueNotifyingHost (c.value);
+
+    std::vector<float> left, right;
+    auto play = [&] (double seconds, juce::MidiBuffer midi = {})
+    {
+        for (int done = 0; done < (int) (seconds * 44100.0); done += 512)
+        {
+            render (512, done == 0 ? midi : juce::MidiBuffer());
+            left.insert (left.end(), lastBlock.getReadPointer (0), lastBlock.getReadPointer (0) + 512);
+            right.insert (right.end(), lastBlock.getReadPointer (1), lastBlock.getReadPointer (1) + 512);
+        }
+    };
+    auto peak = [&] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max ({ m, std::abs (left[i]), std::abs (right[i]) });
+        return m;
+    };
+    auto largestStep = [&] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max ({ m, std::abs (left[i] - left[i - 1]), std::abs (right[i] - right[i - 1]) });
+        return m;
+    };
+
+    play (0.5, events ({ juce::MidiMessage::noteOn (1, 60, 1.0f), juce::MidiMessage::noteOn (1, 64, 1.0f),
+                         juce::MidiMessage::noteOn (1, 67, 1.0f) }));
+    play (0.2, events ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64),
+                         juce::MidiMessage::noteOff (1, 67) }));
+    const size_t turnedUp = left.size();
+    ASSERT_GT (peak (turnedUp - 4410, turnedUp), 1.0e-3f); // the tail still sounds
+
+    parameter ("sld_ReverbDamp").setValueNotifyingHost (1.0f);
+    play (0.6);
+    const size_t turnedBack = left.size();
+    EXPECT_LT (peak (turnedBack - 4410, turnedBack), 1.0e-4f); // silent half a second later: no offset
+
+    // Back to where it was: what the allpasses of the tank still hold comes back
+    // at about -60 dB; a frozen offset let go would jump by about a tenth.
+    parameter ("sld_ReverbDamp").setValueNotifyingHost (0.3f);
+    play (0.1);
+    EXPECT_LT (largestStep (turnedBack - 1, left.size()), 1.0e-2f);
 }
 
 TEST_F (ProcessorTest, OutOfRangeOrNonFiniteValuesNeverReachTheSound)

@@ -647,7 +647,8 @@ struct ModelReverb
             decay = x * 0.85f;
         else if (id == "sld_ReverbDamp")
         {
-            weightA = weightB = x;
+            // At the maximum the state's weight stays below 1 so that the tail decays.
+            weightA = weightB = x >= 1.0f ? 0.999f : x;
             restA = restB = 1.0f - x;
         }
         else if (id == "sld_ReverbSize")

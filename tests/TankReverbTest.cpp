@@ -69,10 +69,8 @@ TEST (TankReverb, ConstructorValuesEqualTheControlsAtOneHalf)
     EXPECT_EQ (fresh.decay, 0.425f);
     EXPECT_EQ (set.level, fresh.level);
     EXPECT_EQ (set.decay, fresh.decay);
-    EXPECT_EQ (set.dampA, 0.5f);
-    EXPECT_EQ (set.dampRestA, 0.5f);
-    EXPECT_EQ (set.dampB, 0.5f);
-    EXPECT_EQ (set.dampRestB, 0.5f);
+    EXPECT_EQ (set.damping, 0.5f);
+    EXPECT_EQ (fresh.damping, 0.5f);
     EXPECT_FALSE (set.setParameter ("sld_DelayLevel", 0.5f));
 }
 
@@ -120,19 +118,52 @@ TEST (TankReverb, DampingExtremes)
         EXPECT_EQ (reverb.dampStateA, 0.015625f);
     }
     {
-        // Full damping: the states hold, the wet output is a constant.
+        // Full damping: the filters take no input and their states die away, so
+        // the wet output fades to silence within a few hundred milliseconds
+        // even while a signal comes in.
         TankReverb reverb (44100.0f);
-        reverb.setParameter ("sld_ReverbDamp", 1.0f);
         reverb.setParameter ("sld_ReverbLevel", 1.0f);
-
-        for (int n = 0; n < 3000; ++n)
+        auto wetPeak = [&] (int numSamples)
         {
-            float l = std::sin ((float) n), r = l;
-            const float in = l;
-            reverb.processSample (l, r);
-            ASSERT_EQ (l, in + 0.0f);
-            ASSERT_EQ (reverb.dampStateA, 0.0f);
-        }
+            float peak = 0.0f;
+
+            for (int n = 0; n < numSamples; ++n)
+            {
+                float l = std::sin ((float) n * 0.05f), r = l;
+                const float in = l;
+                reverb.processSample (l, r);
+                peak = std::max ({peak, std::abs (l - in), std::abs (r - in)});
+            }
+
+            return peak;
+        };
+
+        EXPECT_GT (wetPeak (4410), 1.0e-2f);
+        reverb.setParameter ("sld_ReverbDamp", 1.0f);
+        wetPeak (13230);
+        EXPECT_LT (wetPeak (4410), 1.0e-6f);
+    }
+}
+
+TEST (TankReverb, DampingWeightsKeepTheirArithmeticBelowTheMaximum)
+{
+    const struct
+    {
+        float damping, state, input;
+    } cases[] = {{0.0f, 0.0f, 1.0f},
+                 {0.3f, 0.3f, 1.0f - 0.3f},
+                 {0.5f, 0.5f, 0.5f},
+                 {0.999f, 0.999f, 1.0f - 0.999f},
+                 {0.9999f, 0.9999f, 1.0f - 0.9999f}, // between the last step and the maximum: untouched
+                 {std::nextafter (1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 1.0f - std::nextafter (1.0f, 0.0f)},
+                 {1.0f, 0.999f, 0.0f}}; // the maximum: no input, and the state still decays
+
+    for (const auto& c : cases)
+    {
+        const auto w = TankReverb::dampingWeights (c.damping);
+        EXPECT_EQ (w.state, c.state) << c.damping;
+        EXPECT_EQ (w.input, c.input) << c.damping;
+        EXPECT_LT (w.state, 1.0f) << c.damping;
     }
 }
 
