@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the ThreadSanitizer stress program in a build folder of its own and
+# runs it for the given number of seconds (default 45): an audio thread renders
+# blocks with MIDI notes, control and program changes while the message thread
+# stores, deletes and loads programs, restores the factory bank and sets and
+# gets the state. Fails when ThreadSanitizer reports anything, or when the
+# program's own checks fail.
+# Usage: tools/run-tsan-stress.sh [seconds]   (KESTRUM_TSAN_BUILD_DIR, KESTRUM_JOBS)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-45}"
+build_dir="${KESTRUM_TSAN_BUILD_DIR:-$root/build-tsan}"
+
+bash "$root/tools/install-deps.sh"
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_NOHASHDIR=1
+
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_TESTS=OFF -DKESTRUM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" --target KestrumTsanStress --parallel "${KESTRUM_JOBS:-$(nproc)}"
+
+# Each report also fails the run through ThreadSanitizer's exit code (66).
+export TSAN_OPTIONS="suppressions=$root/tools/tsan-suppressions.txt history_size=4 second_deadlock_stack=1 exitcode=66 ${TSAN_OPTIONS:-}"
+
+log="$build_dir/tsan-stress.log"
+status=0
+# The address space layout that ThreadSanitizer needs is not granted with
+# high-entropy ASLR on some kernels; setarch -R runs the program without it.
+setarch "$(uname -m)" -R xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build_dir/KestrumTsanStress" "$seconds" >"$log" 2>&1 || status=$?
+
+cat "$log"
+
+if grep -q "WARNING: ThreadSanitizer" "$log"; then
+    echo "ThreadSanitizer stress run: races reported (see above)" >&2
+    exit 1
+fi
+
+if [ "$status" -ne 0 ]; then
+    echo "ThreadSanitizer stress run failed with status $status" >&2
+    exit "$status"
+fi
+
+echo "ThreadSanitizer stress run: no race in ${seconds} s"
