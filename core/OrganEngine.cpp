@@ -178,6 +178,7 @@ void OrganEngine::setNoteTune (int k, float x)
 
     // A dead band around the centre leaves the pitch class exactly in tune.
     pimpl->phaseIncrement[k] = (x > 0.48f && x < 0.52f) ? 1.0f : x * 0.1f + 0.95f;
+    pimpl->tuningChanged.store (true, std::memory_order_release);
 }
 
 void OrganEngine::setVibratoRate (float x)
@@ -770,10 +771,14 @@ template <int Lanes> void OrganEngine::Pimpl::renderChunk (float* output)
     const float d0 = drawbar[0], d1 = drawbar[1], d2 = drawbar[2], d3 = drawbar[3], d4 = drawbar[4], d5 = drawbar[5];
     const float contactGain = clickGainFor (d0, d1, d2, d3, clickAmount);
     const float pedalTarget = pedal;
-    alignas (16) float increments[numPitchClasses];
 
-    for (int k = 0; k < numPitchClasses; ++k)
-        increments[k] = phaseIncrement[k];
+    // The twelve tuning trims are copied only after one has changed; a copy in
+    // every chunk slows the single-sample render noticeably. The flag is
+    // cleared before the values are read, so a trim set meanwhile raises it
+    // again for the next chunk.
+    if (tuningChanged.load (std::memory_order_relaxed) && tuningChanged.exchange (false, std::memory_order_acquire))
+        for (int k = 0; k < numPitchClasses; ++k)
+            increments[k] = phaseIncrement[k];
 
     chunkFootage[0] = d0;
     chunkFootage[1] = d1;

@@ -5,6 +5,7 @@
 #include "core/ResonantLowpass.h"
 #include "core/VibratoLfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -181,6 +182,8 @@ struct OrganEngine::Pimpl
     std::vector<float> humTable;
     float phase[numPitchClasses] = {};
     RelaxedAtomic<float> phaseIncrement[numPitchClasses] = {}; // controls (tuning trims)
+    std::atomic<bool> tuningChanged{true};                     // set after a trim is stored
+    alignas (16) float increments[numPitchClasses] = {};       // the trims as the audio thread last copied them
     static constexpr int maxLanes = 8;
     alignas (32) float toneBlock[numToneSlots][maxLanes] = {}; // tone values of the samples of a chunk, slot order
     int lastToneLane = 0;                                      // lane of the most recent sample
