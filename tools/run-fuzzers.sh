@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses of tests/fuzz (clang, address and undefined-
 # behaviour sanitizers) in their own build folder and runs each for the given
 # number of seconds, as many at once as there are jobs.
-# Usage: tools/run-fuzzers.sh [seconds-per-fuzzer]   (default 60)
+# Usage: tools/run-fuzzers.sh [seconds-per-fuzzer]   (default 60; 0 skips the fuzzers)
 # KESTRUM_JOBS limits parallel compile jobs and fuzzers (default: all cores);
 # KESTRUM_FUZZ_BUILD_DIR sets the build folder (default: build-fuzz).
 # A crash, hang or sanitizer report fails the run; the input that caused it is
@@ -14,6 +14,11 @@ seconds="${1:-60}"
 build_dir="${KESTRUM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${KESTRUM_JOBS:-$(nproc)}"
 fuzzers=(StateBlob BankFile GlobalSettings HtmlPage MidiBlock)
+
+if [ "$seconds" -le 0 ]; then
+    echo "Fuzzers skipped (0 seconds)."
+    exit 0
+fi
 
 bash "$root/tools/install-deps.sh"
 

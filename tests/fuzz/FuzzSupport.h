@@ -32,7 +32,8 @@ inline juce::File initialiseEnvironment()
     // Never shut down: libFuzzer leaves through exit(), and objects the harnesses
     // keep (components, processors) must not outlive JUCE's shutdown.
     juce::JUCEApplicationBase::createInstance = &createNoApplication;
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
 
     const auto applicationData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     applicationData.createDirectory();
