@@ -21,8 +21,10 @@
     declaration or a processing instruction other than the XML declaration,
     when it nests deeper than maxDepth, when an element carries more than
     maxAttributesPerElement attributes, or when a tag or attribute name is not
-    one that juce::XmlElement accepts. Everything that juce::XmlElement::writeTo
-    produces is accepted and gives the same element tree as JUCE's parser.
+    one that juce::XmlElement accepts. Everything juce::XmlElement::writeTo
+    produces within these limits (every file and state this program or JUCE's
+    PropertiesFile writes) is accepted and gives the same element tree as JUCE's
+    parser.
 
     Stateless and thread-safe: any thread may call it (the audio thread does, for
     a MIDI program change), though it allocates while it parses. */
