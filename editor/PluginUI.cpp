@@ -74,7 +74,7 @@ void setEach (juce::OwnedArray<ComponentType>& list, const juce::String& id, Set
             set (*c);
 }
 
-const juce::String audioMidiSettingsFunction ("AudioMidiSettings");
+constexpr const char* audioMidiSettingsFunction = "AudioMidiSettings";
 } // namespace
 
 //==============================================================================
