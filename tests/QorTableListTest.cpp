@@ -143,6 +143,11 @@ TEST (QorTableList, ColumnsGetRisingIdsAndFixedWidths)
         header.setColumnWidth (c.id, 500); // limited by its minimum and maximum, both the width
         EXPECT_EQ (header.getColumnWidth (c.id), c.width);
     }
+
+    // A column without width is one pixel wide and still takes the next id.
+    t.list.addColumn ("Empty", 0, false, {});
+    EXPECT_EQ (header.getColumnIdOfIndex (3, true), 4);
+    EXPECT_EQ (header.getColumnWidth (4), 1);
 }
 
 TEST (QorTableList, RowBackgroundsAndSelectionByMode)

@@ -128,7 +128,9 @@ void QorTableList::addColumn (const juce::String& title, int width, bool sortabl
     if (sortable)
         columnFlags |= juce::TableHeaderComponent::sortable;
 
-    table.getHeader().addColumn (title, columnId, width, width, width, columnFlags);
+    // JUCE's header takes no column narrower than one pixel.
+    const int columnWidth = juce::jmax (1, width);
+    table.getHeader().addColumn (title, columnId, columnWidth, columnWidth, columnWidth, columnFlags);
     columnToolTips.add ({ columnId, toolTip });
 }
 

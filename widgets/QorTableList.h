@@ -69,7 +69,8 @@ public:
     void setHeaderHeight (int height);
     void setRowHeight (int height);
 
-    /** Appends a fixed-width column; its id is the number of columns so far. */
+    /** Appends a fixed-width column (at least 1 pixel wide); its id is the number of
+        columns so far. */
     void addColumn (const juce::String& title, int width, bool sortable, const juce::String& toolTip);
 
     /** 0 none, 1 single, 2 multiple. */
