@@ -109,6 +109,20 @@ TEST (QorImageSlideSelector, DragReportsTheNearestFrameAndGlidesToIt)
     }
 }
 
+TEST (QorImageSlideSelector, SidewaysWheelChoosesAFrameLikeADrag)
+{
+    Selector s;
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = -1.0f;
+    const juce::Point<float> at (50.0f, 40.0f);
+    s.selector.mouseWheelMove (mouseEventAt (s.selector, at, at, false, juce::ModifierKeys()), wheel);
+
+    EXPECT_GT (s.selector.getViewPositionX(), 50);
+    EXPECT_EQ (s.reports, juce::Array<int> ({ s.selector.getIndex() }));
+    s.settle();
+    EXPECT_EQ (s.selector.getViewPositionX(), s.selector.getIndex() * 100);
+}
+
 TEST (QorImageSlideSelector, SetValueGlidesWithoutAReport)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();

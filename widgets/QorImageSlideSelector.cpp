@@ -96,9 +96,10 @@ void QorImageSlideSelector::timerCallback()
         animator.animateComponent (&strip, target, 1.0f, kSettleMs, false, 0.0, 0.0);
 }
 
-void QorImageSlideSelector::mouseDown (const juce::MouseEvent&)
+void QorImageSlideSelector::mouseDown (const juce::MouseEvent& e)
 {
     animator.cancelAnimation (&strip, false);
+    juce::Viewport::mouseDown (e);
 }
 
 void QorImageSlideSelector::mouseDrag (const juce::MouseEvent&)
@@ -113,6 +114,16 @@ void QorImageSlideSelector::mouseUp (const juce::MouseEvent& e)
 
     userMoved = true;
     startTimer (kSettleMs);
+}
+
+void QorImageSlideSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // A sideways wheel scrolls the strip like a drag, so the frame it reaches is the user's
+    // choice too. (The copies heard from the strip are not the viewport's own events.)
+    if (e.eventComponent == this)
+        userMoved = true;
+
+    juce::Viewport::mouseWheelMove (e, wheel);
 }
 
 void QorImageSlideSelector::paintOverChildren (juce::Graphics& g)

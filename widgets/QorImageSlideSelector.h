@@ -9,8 +9,8 @@
     and, 200 ms after the movement settles, the strip glides to the nearest whole frame.
     Optional arrow heads at the sides show that more frames lie left or right.
 
-    Message thread only. onChange is told each new index that the user's movement
-    produces; setValue moves the strip by the same wait-then-glide path without a report.
+    Message thread only. onChange is told each new index that the user's movement (a drag
+    or a sideways wheel) produces; setValue moves the strip by the same wait-then-glide path without a report.
     The settle timer and the glide are the selector's own and stop with it.
 
     A frame count below 1 counts as 1 (the whole image is one frame); setValue clamps its
@@ -44,6 +44,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paintOverChildren (juce::Graphics& g) override;
     void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
 
