@@ -190,6 +190,10 @@ void QorSlideMenu::hideMenu()
 
 void QorSlideMenu::menuHidden()
 {
+    // The animations end with the menu, also when their last step is still due.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    animator.cancelAnimation (&panel, true);
+    animator.cancelAnimation (&cover, true);
     setVisible (false);
 }
 
