@@ -238,6 +238,17 @@ TEST (QorSlideMenu, PendingStepsDoNothingOnceTheMenuIsGone)
     EXPECT_TRUE (m.picks.isEmpty());
 }
 
+TEST (QorSlideMenu, MenuOpenedAgainWhileClosingStaysOpen)
+{
+    Menu m;
+    m.menu->showMenu();
+    m.releaseOn (m.item (0));
+    m.menu->showMenu();
+    pumpMessages (kAnimationMs * 3);
+    EXPECT_TRUE (m.menu->isVisible());
+    EXPECT_EQ (m.picks, juce::Array<int> ({ 7 })); // the pick made before still counts
+}
+
 TEST (QorSlideMenu, MenuWithoutItemsOpensAndCloses)
 {
     QorSlideMenu menu (0, 0, {});

@@ -144,6 +144,7 @@ void QorSlideMenu::showMenu()
     auto& animator = juce::Desktop::getInstance().getAnimator();
     animator.cancelAnimation (&panel, false);
     animator.cancelAnimation (&cover, false);
+    ++openOrCloseCount;
 
     int y = itemHeight + 5;
 
@@ -185,7 +186,12 @@ void QorSlideMenu::hideMenu()
 
     animator.fadeOut (&cover, animationTime);
 
-    DelayedCall::afterDelay (*this, animationTime, [this] { menuHidden(); });
+    // A menu opened again before this closing ends stays open.
+    const int closing = ++openOrCloseCount;
+    DelayedCall::afterDelay (*this, animationTime, [this, closing] {
+        if (closing == openOrCloseCount)
+            menuHidden();
+    });
 }
 
 void QorSlideMenu::menuHidden()

@@ -133,6 +133,7 @@ private:
     int panelHeight = 0;
     int itemSpacing = 0;
     int animationTime = 250;
+    int openOrCloseCount = 0; // tells a pending closing step whether it is still the latest
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorSlideMenu)
 };
