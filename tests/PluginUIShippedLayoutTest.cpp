@@ -488,3 +488,45 @@ TEST (PluginUIShippedLayout, PicturesOfThePages)
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 }
+
+TEST (PluginUIShippedLayout, LookAndFeelAndTooltipColours)
+{
+    PluginUI ui;
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::ScrollBar::thumbColourId, 0xffa0a0a8 },          { juce::TextButton::buttonColourId, 0xff000000 },
+        { juce::ComboBox::backgroundColourId, 0xfa101010 },      { juce::PopupMenu::backgroundColourId, 0xfa101010 },
+        { juce::TooltipWindow::outlineColourId, 0xff2d0f02 },    { juce::TooltipWindow::backgroundColourId, 0xffe2dd20 },
+        { juce::TooltipWindow::textColourId, 0xff101010 },
+    };
+
+    for (auto& [id, colour] : colours)
+    {
+        EXPECT_EQ (ui.findColour (id), juce::Colour (colour)) << std::hex << id;
+        EXPECT_EQ (ui.tooltipWindow.findColour (id), juce::Colour (colour)) << std::hex << id;
+    }
+
+    EXPECT_EQ (&ui.getLookAndFeel(), &ui.lookAndFeel);
+    EXPECT_EQ (ui.tabs->findColour (juce::TabbedComponent::outlineColourId), juce::Colour (0x00000000));
+    EXPECT_EQ (ui.tabs->getOrientation(), juce::TabbedButtonBar::TabsAtTop);
+    EXPECT_EQ (ui.getBounds(), juce::Rectangle<int>());
+}
+
+TEST (PluginUIShippedLayout, TornDownWithOpenListsAndAnyPageShown)
+{
+    for (auto* pageName : { "MAIN", "SETTINGS", "HELP", "DEVICE SETTINGS" })
+    {
+        SCOPED_TRACE (pageName);
+        auto b = std::make_unique<BuiltUI> (shippedLayoutText());
+        auto* fileMenu = dynamic_cast<QorCustomComboBox*> (b->control ("MAIN", "cmb_FileMenu"));
+        ASSERT_NE (fileMenu, nullptr);
+        fileMenu->showList();
+        b->ui.showPanel (pageName);
+
+        if (auto* tuning = dynamic_cast<QorCustomComboBox*> (b->control ("SETTINGS", "cmb_GlobalTuning")))
+            tuning->showList();
+
+        pumpMessages (20);
+        b.reset();
+        pumpMessages (200); // the combo boxes' delayed calls find nothing left
+    }
+}
