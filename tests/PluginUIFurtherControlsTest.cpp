@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "PluginUITestSupport.h"
@@ -359,4 +360,25 @@ TEST (PluginUIFurtherControls, MissingFilesAndUnusableSettings)
     EXPECT_EQ (menu->getNumItems(), 0);
     EXPECT_EQ (menu->getItemHeight(), 30);
     EXPECT_EQ (menu->getAnimationTime(), 250);
+}
+
+TEST (PluginUIFurtherControls, TearingDownWhileMenusCloseAndSelectorsGlide)
+{
+    auto u = std::make_unique<FurtherUI>();
+    std::vector<juce::MidiMessage> notes;
+    u->ui.onMidiMessage = [&notes] (const juce::MidiMessage& m) { notes.push_back (m); };
+
+    auto* menu = u->get<QorSlideMenu> ("menu_main");
+    auto* selector = u->get<QorImageSlideSelector> ("sel_main");
+    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (selector, nullptr);
+    menu->showMenu();
+    menu->onItemSelected = [] (int) { FAIL() << "reported after the interface was gone"; };
+    menu->mouseUp (mouseEventAt (*menu->getItem (0), { 5.0f, 5.0f }, { 5.0f, 5.0f }, false));
+    u->ui.setParameterValue ("sel_main", 1.0);
+    u->ui.keyboardState.noteOn (3, 60, 1.0f);
+
+    u.reset();
+    pumpMessages (QorImageSlideSelector::kSettleMs * 2);
+    EXPECT_EQ (notes.size(), 1u);
 }
