@@ -488,6 +488,12 @@ TEST_F (EditorTest, StoringOverwritesOrAppendsAndSelectsTheStoredProgram)
     EXPECT_EQ (overlay->findColour (juce::Label::backgroundColourId), juce::Colour (0xf02a2a2a));
     EXPECT_EQ (ui().getIndexOfChildComponent (overlay), ui().getNumChildComponents() - 1);
 
+    // Typing stops at 32 characters.
+    overlay->getTextField().setText ({});
+    overlay->getTextField().insertTextAtCaret (juce::String::repeatedString ("A", 40));
+    EXPECT_EQ (overlay->getTextField().getText().length(), 32);
+    overlay->getTextField().setText (name);
+
     // Same name: overwritten in place.
     parameter ("sld_DB_4").setValueNotifyingHost (0.125f);
     overlay->commitEdit();
@@ -610,6 +616,13 @@ TEST_F (EditorTest, FileMenuActsOnTheBankFileOnlyAfterOk)
         answerDialog (false);
         EXPECT_EQ (bankFile.loadFileAsString(), before);
     }
+
+    // "CloseDialog" hides a question without answering it.
+    editor->controlValueChanged ({}, "cmb_FileMenu", 3.0);
+    editor->actionListenerCallback ("CloseDialog");
+    pumpMessages (300);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (bankFile.loadFileAsString(), before);
 
     // 2 with OK: the current program leaves the file and the list; the sound stays.
     const float volume = parameter ("sld_Volume").getValue();
