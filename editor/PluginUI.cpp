@@ -280,9 +280,10 @@ void PluginUI::buildPanel (const juce::XmlElement& panel)
     if (isAudioMidiSettings)
     {
         // A second device-settings panel keeps only its page, tab and background.
-        if (audioMidiSettings != nullptr)
+        if (deviceSettingsPageBuilt)
             return;
 
+        deviceSettingsPageBuilt = true;
         buildAudioMidiSettingsPage (panel, *page);
     }
 

@@ -239,5 +239,7 @@ private:
     void report (const juce::String& id, double value);
     void handleNote (bool isNoteOn, int midiChannel, int midiNoteNumber, float velocity);
 
+    bool deviceSettingsPageBuilt = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
 };
