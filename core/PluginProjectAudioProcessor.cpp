@@ -1,6 +1,7 @@
 #include "PluginProjectAudioProcessor.h"
 
 #include "core/CrashLog.h"
+#include "editor/PluginProjectAudioProcessorEditor.h"
 #include "core/OrganSynth.h"
 #include "core/OutputStage.h"
 #include "core/ParameterSpec.h"
@@ -15,16 +16,6 @@
 namespace
 {
 const char* const kProductName = "Kestrum";
-
-/** A global-settings file that could crash the XML parser (a document type
-    definition, entities, runaway nesting) is treated like one that does not
-    parse: it is emptied, so every setting takes its default and the next save
-    writes a clean file. */
-void neutraliseUnsafeSettingsFile (const juce::File& file)
-{
-    if (file.existsAsFile() && ! XmlInputGuard::isSafeToParse (file.loadFileAsString()))
-        file.replaceWithText ({});
-}
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (const ParameterSpec& spec)
 {
@@ -57,7 +48,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + options.filenameSuffix);
-    neutraliseUnsafeSettingsFile (globalsFile);
+    // The file may come from anywhere: JUCE's reader only ever sees a checked copy.
+    XmlInputGuard::prepareSettingsFile (globalsFile);
     globalSettings = std::make_unique<juce::PropertiesFile> (globalsFile, options);
     globalSettings->save();
 
@@ -235,13 +227,16 @@ bool PluginProjectAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
-    // The editor arrives with the editor's own work; until then there is none.
-    return nullptr;
+    // Only the newest editor hears the processor's messages.
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    removeAllActionListeners();
+    addActionListener (editor);
+    return editor;
 }
 
 bool PluginProjectAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int PluginProjectAudioProcessor::getNumPrograms()
@@ -282,7 +277,7 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's own getXmlFromBinary, with the text checked before it is parsed.
+    // JUCE's own getXmlFromBinary rules, read by the parser for outside text.
     auto xml = XmlInputGuard::parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -367,7 +362,7 @@ juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& 
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
 {
-    neutraliseUnsafeSettingsFile (globalSettings->getFile());
+    XmlInputGuard::prepareSettingsFile (globalSettings->getFile());
     globalSettings->reload();
     midiChannel = integerValueOf (getGlobalSetting ("MidiChannel", "17"));
     receiveProgramChange = getGlobalSetting ("ReceiveMidiPC", "1") == "1";

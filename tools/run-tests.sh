@@ -7,6 +7,7 @@ build_dir="${KESTRUM_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/build.sh" "$build_dir" RelWithDebInfo
 
+bash "$root/tools/run-fuzzers.sh" "${KESTRUM_FUZZ_SECONDS:-20}"
 bash "$root/tools/run-tsan-stress.sh" 45
 
 cd "$build_dir"
