@@ -8,7 +8,7 @@ build_dir="${KESTRUM_BUILD_DIR:-$root/build}"
 bash "$root/tools/build.sh" "$build_dir" RelWithDebInfo
 
 bash "$root/tools/run-fuzzers.sh" "${KESTRUM_FUZZ_SECONDS:-20}"
-bash "$root/tools/run-tsan-stress.sh" 45
+bash "$root/tools/run-tsan-stress.sh" "${KESTRUM_TSAN_SECONDS:-45}"
 
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -5,12 +5,19 @@
 # stores, deletes and loads programs, restores the factory bank and sets and
 # gets the state. Fails when ThreadSanitizer reports anything, or when the
 # program's own checks fail.
-# Usage: tools/run-tsan-stress.sh [seconds]   (KESTRUM_TSAN_BUILD_DIR, KESTRUM_JOBS)
+# Usage: tools/run-tsan-stress.sh [seconds]   (default 45; 0 skips the run)
+# KESTRUM_JOBS limits parallel compile jobs (default: all cores);
+# KESTRUM_TSAN_BUILD_DIR sets the build folder (default: build-tsan).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-45}"
 build_dir="${KESTRUM_TSAN_BUILD_DIR:-$root/build-tsan}"
+
+if [ "$seconds" -le 0 ]; then
+    echo "ThreadSanitizer stress run skipped (0 seconds)."
+    exit 0
+fi
 
 bash "$root/tools/install-deps.sh"
 
@@ -18,9 +25,14 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_NOHASHDIR=1
 
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+start=$(date +%s)
+# A configuration of its own: -O1 compiles JUCE much faster than -O2, which the
+# stress run does not need; line tables give readable reports.
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Tsan \
+    -DCMAKE_C_FLAGS="-O1 -g1" -DCMAKE_CXX_FLAGS="-O1 -g1" \
     -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_TESTS=OFF -DKESTRUM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target KestrumTsanStress --parallel "${KESTRUM_JOBS:-$(nproc)}"
+echo "Stress program built in $(( $(date +%s) - start )) s"
 
 # Each report also fails the run through ThreadSanitizer's exit code (66).
 export TSAN_OPTIONS="suppressions=$root/tools/tsan-suppressions.txt history_size=4 second_deadlock_stack=1 exitcode=66 ${TSAN_OPTIONS:-}"
