@@ -99,18 +99,33 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
         // not parse counts as absent; JUCE ignores any element not named
         // "DEVICESETUP" and opens the default device when the named one fails.
         savedState = XmlInputGuard::parse (settings->getValue ("audioSetup"));
-        shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
+
+        // The value tells its listeners later, on the message loop; the audio
+        // thread must not wait for that to hear the stored choice.
+        const auto storedMute = settings->getBoolValue ("shouldMuteInput", true);
+        shouldMuteInput.setValue (storedMute);
+        muteInput = storedMute;
     }
 
-    const auto inputChannels = getNumInputChannels();
+    const auto inputChannels = enableAudioInput ? getNumInputChannels() : 0;
     const auto outputChannels = getNumOutputChannels();
 
-    deviceManager.initialise (enableAudioInput ? inputChannels : 0,
-                              outputChannels,
-                              savedState.get(),
-                              true,
-                              preferredDefaultDeviceName,
-                              nullptr);
+    deviceManager.initialise (inputChannels, outputChannels, savedState.get(), true, preferredDefaultDeviceName, nullptr);
+
+    // A stored setup can name a device that opens but with none of its output
+    // channels active (a channel mask that is garbage, or from another device):
+    // the program would run silent with no sign why. Such a setup counts as a
+    // bad one, and the default device is used instead.
+    if (savedState != nullptr && outputChannels > 0)
+    {
+        const auto* device = deviceManager.getCurrentAudioDevice();
+
+        if (device == nullptr || device->getActiveOutputChannels().isZero())
+        {
+            deviceManager.closeAudioDevice();
+            deviceManager.initialise (inputChannels, outputChannels, nullptr, true, preferredDefaultDeviceName, nullptr);
+        }
+    }
 }
 
 void StandalonePluginHolder::saveAudioDeviceState()
