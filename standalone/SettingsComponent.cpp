@@ -15,7 +15,9 @@ StandalonePluginHolder::SettingsComponent::SettingsComponent (StandalonePluginHo
                       true,
                       false),
       shouldMuteLabel ("Feedback Loop:", "Feedback Loop:"),
-      shouldMuteButton ("Mute audio input")
+      shouldMuteButton ("Mute audio input"),
+      deviceManager (deviceManagerToUse),
+      noDeviceLabel ("noDevice", noDeviceText)
 {
     setOpaque (true);
 
@@ -31,6 +33,10 @@ StandalonePluginHolder::SettingsComponent::SettingsComponent (StandalonePluginHo
     shouldMuteButton.getToggleStateValue().referTo (owner.shouldMuteInput);
 
     addAndMakeVisible (deviceSelector);
+    addChildComponent (noDeviceLabel);
+    noDeviceLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff8040));
+    updateNoDeviceNote();
+    startTimer (500);
 
     if (owner.getProcessorHasPotentialFeedbackLoop())
     {
@@ -64,6 +70,28 @@ void StandalonePluginHolder::SettingsComponent::resized()
         r.removeFromTop (itemHeight + separatorHeight);
     }
 
+    if (noDeviceLabel.isVisible())
+    {
+        const auto itemHeight = deviceSelector.getItemHeight();
+        noDeviceLabel.setBounds (r.removeFromTop (itemHeight + itemHeight / 2).reduced (10, 0));
+    }
+
     deviceSelector.setBounds (r);
+}
+
+void StandalonePluginHolder::SettingsComponent::timerCallback()
+{
+    updateNoDeviceNote();
+}
+
+void StandalonePluginHolder::SettingsComponent::updateNoDeviceNote()
+{
+    const bool noDevice = deviceManager.getCurrentAudioDevice() == nullptr;
+
+    if (noDevice != noDeviceLabel.isVisible())
+    {
+        noDeviceLabel.setVisible (noDevice);
+        resized();
+    }
 }
 } // namespace QorStandalone

@@ -16,8 +16,13 @@ namespace QorStandalone
     or the dialog of StandalonePluginHolder::showAudioSettingsDialog); the holder
     outlives every panel. The feedback-loop toggle appears only when the holder
     has audio inputs and outputs, which the program's 0-in/2-out configuration
-    never has. */
-class StandalonePluginHolder::SettingsComponent : public juce::Component
+    never has.
+
+    While no audio device is open (no sound card, no JACK server, or a device
+    that failed), a line above the selector says so; a half-second timer keeps
+    it current, whichever road opened or closed the device. */
+class StandalonePluginHolder::SettingsComponent : public juce::Component,
+                                                  private juce::Timer
 {
 public:
     SettingsComponent (StandalonePluginHolder& pluginHolder,
@@ -30,13 +35,23 @@ public:
     void resized() override;
 
     juce::AudioDeviceSelectorComponent& getDeviceSelector() noexcept { return deviceSelector; }
+    bool isNoDeviceNoteShown() const noexcept { return noDeviceLabel.isVisible(); }
+    /** Shows or hides the no-device line for the device manager's current state. */
+    void updateNoDeviceNote();
+
+    /** The line shown while no audio device is open. */
+    static constexpr const char* noDeviceText = "No audio device is open: Kestrum is silent until one is chosen below.";
 
 private:
+    void timerCallback() override;
+
     juce::LookAndFeel_V4 lookAndFeel;
     StandalonePluginHolder& owner;
     juce::AudioDeviceSelectorComponent deviceSelector;
     juce::Label shouldMuteLabel;
     juce::ToggleButton shouldMuteButton;
+    juce::AudioDeviceManager& deviceManager;
+    juce::Label noDeviceLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
 };

@@ -89,8 +89,11 @@ TEST_F (SettingsComponentTest, OffersStereoOutputsRateBlockSizeAndMidiInputsButN
 {
     auto panel = holder->createSettingsComponent();
     panel->setSize (1004, 690);
-    ASSERT_EQ (panel->getNumChildComponents(), 1);
-    EXPECT_EQ (dynamic_cast<juce::AudioDeviceSelectorComponent*> (panel->getChildComponent (0)), &panel->getDeviceSelector());
+    int visibleChildren = 0;
+    for (auto* child : panel->getChildren())
+        visibleChildren += child->isVisible() ? 1 : 0;
+    EXPECT_EQ (visibleChildren, 1);
+    EXPECT_FALSE (panel->isNoDeviceNoteShown());
     // The selector fills the panel from the top; it sets its own height to what its rows need.
     EXPECT_EQ (panel->getDeviceSelector().getPosition(), juce::Point<int>());
     EXPECT_EQ (panel->getDeviceSelector().getWidth(), panel->getWidth());
@@ -108,6 +111,24 @@ TEST_F (SettingsComponentTest, OffersStereoOutputsRateBlockSizeAndMidiInputsButN
     auto* outputs = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (outputs, nullptr);
     EXPECT_EQ (outputs->getActiveOutputChannels().countNumberOfSetBits(), 2);
+}
+
+TEST_F (SettingsComponentTest, SaysSoWhileNoAudioDeviceIsOpen)
+{
+    holder->deviceManager.closeAudioDevice();
+    auto panel = holder->createSettingsComponent();
+    panel->setSize (1004, 690);
+
+    EXPECT_TRUE (panel->isNoDeviceNoteShown());
+    EXPECT_TRUE (visibleTexts (*panel).contains (StandalonePluginHolder::SettingsComponent::noDeviceText));
+    const auto itemHeight = panel->getDeviceSelector().getItemHeight();
+    EXPECT_EQ (panel->getDeviceSelector().getY(), itemHeight + itemHeight / 2);
+
+    holder->deviceManager.restartLastAudioDevice();
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    pumpMessages (700);
+    EXPECT_FALSE (panel->isNoDeviceNoteShown());
+    EXPECT_EQ (panel->getDeviceSelector().getY(), 0);
 }
 
 TEST_F (SettingsComponentTest, AProcessorWithInputsGetsTheFeedbackToggleBoundToTheHoldersMuting)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the standalone program on a real audio server: a JACK
 # server on the dummy backend, the test run's X display, a temporary HOME.
+#   0. Without any audio device the program starts, shows its window and quits.
 #   1. First start: output ports appear in JACK, the window shows, audio flows
 #      (the organ's leakage hum, set in the program bank, sounds without keys);
 #      the window is moved and closed with its own close button.
@@ -122,6 +123,18 @@ bash "$root/tools/jack-dummy-server.sh" start "$server" "$work/jackd.pid" || exi
 # leakage hum turned up, so the organ sounds without a key.
 mkdir -p "$(dirname "$bank_file")"
 sed 's/\(ID="sld_Leakage" Name="Leakage Level" Value="\)0.0"/\11.0"/' "$root/resources/FactoryBank.xml" >"$bank_file"
+
+#--- 0. No audio device at all: the program still starts and ends cleanly ------
+JACK_DEFAULT_SERVER="$server-absent" "$program" >"$work/app-no-device.log" 2>&1 &
+app_pid=$!
+check "no device: the window is shown" wait_until 20 window_shown
+sleep 0.5
+check "no device: still running" kill -0 "$app_pid"
+kill -TERM "$app_pid"
+check "no device: SIGTERM ends the program" wait_until 15 app_ended
+wait "$app_pid"
+check "no device: exit status 0" test $? -eq 0
+rm -f "$settings_file"
 
 #--- 1. First start, closed by its close button --------------------------------
 start_app "first start"
