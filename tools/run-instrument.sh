@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds Kestrum (Release) and starts the instrument.
+# Builds the standalone program Kestrum (Release) and starts it. Arguments are
+# passed on to the program. It needs a display; audio goes through JACK when a
+# JACK server runs, else ALSA, and without any audio device the program still
+# starts and says so on its DEVICE SETTINGS page.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KESTRUM_BUILD_DIR:-$root/build-release}"
 
-bash "$root/tools/build.sh" "$build_dir" Release
+bash "$root/tools/install-deps.sh"
 
-bundle="$build_dir/Kestrum_artefacts/Release/VST3/Kestrum.vst3"
-standalone="$build_dir/Kestrum_artefacts/Release/Standalone/Kestrum"
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_NOHASHDIR=1
 
-if [ -x "$standalone" ]; then
-    exec "$standalone" "$@"
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" --target Kestrum_Standalone Kestrum_VST3 --parallel "${KESTRUM_JOBS:-$(nproc)}"
+
+program="$build_dir/Kestrum_artefacts/Release/Standalone/Kestrum"
+echo "The VST3 plug-in is at: $build_dir/Kestrum_artefacts/Release/VST3/Kestrum.vst3"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: Kestrum is built at $program; start it from a desktop session."
+    exit 1
 fi
 
-echo "The standalone application is not built yet."
-echo "The VST3 plug-in is at: $bundle"
-echo "Copy it to ~/.vst3/ (or point your host at it) to play Kestrum."
+exec "$program" "$@"
