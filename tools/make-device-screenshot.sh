@@ -8,9 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$root/build}"
 
-bash "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target KestrumStandaloneTests --parallel "${KESTRUM_JOBS:-$(nproc)}"
+bash "$root/tools/build.sh" "$build_dir" RelWithDebInfo KestrumStandaloneTests
 
 server="kestrum-screenshot-$$"
 pid_file="$(mktemp -u /tmp/kestrum-screenshot-jackd-XXXXXX.pid)"

@@ -13,9 +13,7 @@ runs="${2:-10}"
 if [ -z "${INSIDE_XVFB:-}" ]; then
     build_type=Release
     [ "$(basename "$build_dir")" = "build" ] && build_type=RelWithDebInfo
-    bash "$root/tools/install-deps.sh"
-    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-    cmake --build "$build_dir" --target Kestrum_Standalone --parallel "${KESTRUM_JOBS:-$(nproc)}" >/dev/null
+    bash "$root/tools/build.sh" "$build_dir" "$build_type" Kestrum_Standalone >/dev/null
     INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build_dir" "$runs"
 fi
 

@@ -8,14 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KESTRUM_BUILD_DIR:-$root/build-release}"
 
-bash "$root/tools/install-deps.sh"
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
-
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" --target Kestrum_Standalone Kestrum_VST3 --parallel "${KESTRUM_JOBS:-$(nproc)}"
+bash "$root/tools/build.sh" "$build_dir" Release Kestrum_Standalone Kestrum_VST3
 
 program="$build_dir/Kestrum_artefacts/Release/Standalone/Kestrum"
 echo "The VST3 plug-in is at: $build_dir/Kestrum_artefacts/Release/VST3/Kestrum.vst3"
