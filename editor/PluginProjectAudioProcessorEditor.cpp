@@ -176,9 +176,9 @@ void PluginProjectAudioProcessorEditor::controlValueChanged (const juce::String&
     if (parameter == nullptr)
         return;
 
-    const auto& spec = kParameterSpecs[(size_t) row];
+    const auto& entry = kParameterSpecs[(size_t) row];
     const double v = controlId.startsWith ("cmb") ? value - 1.0 : value;
-    const float normalised = ((float) v - spec.minValue) / (spec.maxValue - spec.minValue);
+    const float normalised = ((float) v - entry.minValue) / (entry.maxValue - entry.minValue);
 
     parameter->setValueNotifyingHost (normalised);
     showValueBubble (controlId, v);
@@ -426,13 +426,13 @@ void PluginProjectAudioProcessorEditor::pushParameterToControls (int row)
     if (parameter == nullptr)
         return;
 
-    const auto& spec = kParameterSpecs[(size_t) row];
-    double value = spec.minValue + (spec.maxValue - spec.minValue) * parameter->getValue();
+    const auto& entry = kParameterSpecs[(size_t) row];
+    double value = entry.minValue + (entry.maxValue - entry.minValue) * parameter->getValue();
 
-    if (spec.id.startsWith ("cmb"))
+    if (entry.id.startsWith ("cmb"))
         value += 1.0;
 
-    pluginUI->setParameterValue (spec.id, value);
+    pluginUI->setParameterValue (entry.id, value);
 }
 
 void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String& message)
@@ -491,9 +491,9 @@ void PluginProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (row < 0)
         return;
 
-    const auto& spec = kParameterSpecs[(size_t) row];
+    const auto& entry = kParameterSpecs[(size_t) row];
     const float x = processor.getParameters()[row]->getValue();
-    showValueBubble (spec.id, spec.minValue + (spec.maxValue - spec.minValue) * x);
+    showValueBubble (entry.id, entry.minValue + (entry.maxValue - entry.minValue) * x);
 }
 
 void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& controlId, double value)

@@ -1,5 +1,6 @@
 #include "editor/PluginUI.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/EmbeddedResources.h"
@@ -36,9 +37,33 @@ void applyColourIfSet (const juce::XmlElement& e, const char* name, Apply&& appl
         apply (juce::Colour::fromString (text));
 }
 
-juce::String resourceNameFor (const juce::String& fileName)
+/** The bytes of the embedded file named like "menu.png" (resource name "menu_png"), or
+    nullptr when there is none or it is empty. */
+const char* findEmbeddedFile (const juce::String& fileName, int& size)
 {
-    return fileName.replace (".", "_").removeCharacters ("-");
+    size = 0;
+
+    if (fileName.isEmpty())
+        return nullptr;
+
+    const auto resourceName = fileName.replace (".", "_").removeCharacters ("-");
+    const char* data = getEmbeddedResource (resourceName.toRawUTF8(), size);
+    return size > 0 ? data : nullptr;
+}
+
+/** True for data that starts like a TrueType or OpenType font or font collection. JUCE's
+    typeface loader on Linux crashes on data that FreeType cannot open, so nothing else
+    is handed to it. */
+bool looksLikeFontFile (const char* data, int size)
+{
+    if (data == nullptr || size < 12)
+        return false;
+
+    for (const char* tag : { "\0\1\0\0", "true", "OTTO", "ttcf" })
+        if (std::memcmp (data, tag, 4) == 0)
+            return true;
+
+    return false;
 }
 
 /** Calls set on every component of the list whose component id is id. */
@@ -187,30 +212,22 @@ double PluginUI::slideSelectorValue (int frameIndex, int frameCount)
 
 juce::Image PluginUI::loadEmbeddedImage (const juce::String& fileName, bool& found)
 {
-    found = false;
-
-    if (fileName.isEmpty())
-        return {};
-
     int size = 0;
-    const char* data = getEmbeddedResource (resourceNameFor (fileName).toRawUTF8(), size);
+    const char* data = findEmbeddedFile (fileName, size);
+    found = data != nullptr;
 
-    if (data == nullptr || size <= 0)
+    if (! found)
         return {};
 
-    found = true;
     return juce::ImageCache::getFromMemory (data, size);
 }
 
 juce::String PluginUI::loadEmbeddedText (const juce::String& fileName)
 {
-    if (fileName.isEmpty())
-        return {};
-
     int size = 0;
-    const char* data = getEmbeddedResource (resourceNameFor (fileName).toRawUTF8(), size);
+    const char* data = findEmbeddedFile (fileName, size);
 
-    if (data == nullptr || size <= 0)
+    if (data == nullptr)
         return {};
 
     std::vector<juce::juce_wchar> characters;
@@ -494,12 +511,10 @@ juce::Font PluginUI::makeFont (const juce::XmlElement& e, int height) const
 {
     juce::Font font;
     int size = 0;
-    const auto face = e.getStringAttribute ("FontFace");
 
-    if (face.isNotEmpty())
-        if (const char* data = getEmbeddedResource (resourceNameFor (face).toRawUTF8(), size); data != nullptr)
-            if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
-                font = juce::Font (typeface);
+    if (const char* data = findEmbeddedFile (e.getStringAttribute ("FontFace"), size); looksLikeFontFile (data, size))
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
+            font = juce::Font (typeface);
 
     return font.withHeight ((float) juce::jmax (8, height));
 }

@@ -171,6 +171,9 @@ TEST_F (EditorTest, BuildsThePagesAndTakesThePlugInSize)
     EXPECT_EQ (editor->getDialog().getTransform(), juce::AffineTransform::scale (1.25f));
     EXPECT_EQ (editor->getDialog().findColour (juce::AlertWindow::backgroundColourId), juce::Colour (0xfa1a1010));
     EXPECT_FALSE (editor->getValueBubble().isVisible());
+    EXPECT_EQ (editor->getValueBubble().getParentComponent(), &ui());
+    EXPECT_EQ (editor->getValueBubble().findColour (juce::BubbleComponent::backgroundColourId), juce::Colour (0xff000000));
+    EXPECT_EQ (editor->getValueBubble().findColour (juce::BubbleComponent::outlineColourId), juce::Colour (0xffffffff));
 
     // Drag sensitivity: knobs and sliders 200 px, drawbars 350 px.
     EXPECT_EQ (slider ("MAIN", "sld_Volume").getMouseDragSensitivity(), 200);
@@ -483,6 +486,8 @@ TEST_F (EditorTest, StoringOverwritesOrAppendsAndSelectsTheStoredProgram)
     EXPECT_EQ (overlay->getBounds(), ui().getLocalBounds());
     EXPECT_EQ (overlay->getPromptLabel().getText(), "Save Program as:");
     EXPECT_EQ (overlay->getTextField().getText(), name);
+    EXPECT_EQ (overlay->getTextField().getWidth(), 480);
+    EXPECT_EQ (overlay->getTextField().getHeight(), 36);
     EXPECT_EQ (overlay->getHintLabel().getText(),
                "Keep the same name to overwrite the current Program. Type a different name to create a new Program.");
     EXPECT_EQ (overlay->findColour (juce::Label::backgroundColourId), juce::Colour (0xf02a2a2a));
@@ -855,6 +860,11 @@ TEST_F (EditorTest, SearchFindsWrapsAndSearchesAgain)
     ASSERT_NE (overlay, nullptr);
     EXPECT_EQ (overlay->getPromptLabel().getText(), "Search in this page: ");
     EXPECT_EQ (overlay->getTextField().getText(), "");
+    EXPECT_EQ (overlay->getTextField().getWidth(), 560);
+    EXPECT_EQ (overlay->getTextField().getHeight(), 36);
+    EXPECT_EQ (overlay->getBounds(), ui().getLocalBounds());
+    EXPECT_EQ (overlay->findColour (juce::Label::backgroundColourId), juce::Colour (0xf02a2a2a));
+    EXPECT_FALSE (overlay->getHintLabel().isVisible());
     overlay->getTextField().setText (word);
     overlay->commitEdit();
 

@@ -449,29 +449,36 @@ TEST (PluginUIShippedLayout, EveryParameterHasOneControlAndTheMenuSymbolOpensThe
 
 TEST (PluginUIShippedLayout, PicturesOfThePages)
 {
-    ScopedPluginProcess plugin;
-    BuiltUI b (shippedLayoutText());
-
     const auto folder = juce::File (KESTRUM_BINARY_DIR).getChildFile ("layout-pictures");
     folder.createDirectory();
 
     struct PageCase
     {
+        bool standalone;
         const char* name;
+        const char* file;
         juce::Point<int> blankSpot; // in PluginUI coordinates
-        juce::Colour blank;
+        juce::Colour blank;         // transparent: not checked
     };
 
-    // The SETTINGS and HELP pages show their tab colour; MAIN its background picture.
+    // The SETTINGS, HELP and DEVICE SETTINGS pages show their tab colour; MAIN its picture.
     const PageCase pages[] = {
-        { "MAIN", { 1000, 490 }, {} },
-        { "SETTINGS", { 600, 30 }, juce::Colour (0xff33312d) },
-        { "HELP", { 600, 30 }, juce::Colour (0xff202020) },
+        { false, "MAIN", "main", { 1000, 490 }, {} },
+        { false, "SETTINGS", "settings", { 600, 30 }, juce::Colour (0xff33312d) },
+        { false, "HELP", "help", { 600, 30 }, juce::Colour (0xff202020) },
+        { true, "SETTINGS", "settings-standalone", { 600, 30 }, juce::Colour (0xff33312d) },
+        { true, "DEVICE SETTINGS", "device-settings", { 600, 300 }, juce::Colour (0xff000000) },
     };
 
     for (auto& p : pages)
     {
-        SCOPED_TRACE (p.name);
+        SCOPED_TRACE (p.file);
+        std::unique_ptr<ScopedPluginProcess> plugin;
+
+        if (! p.standalone)
+            plugin = std::make_unique<ScopedPluginProcess>();
+
+        BuiltUI b (shippedLayoutText());
         b.ui.showPanel (p.name);
         const auto image = snapshot (b.ui);
         EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1024, 512));
@@ -481,10 +488,52 @@ TEST (PluginUIShippedLayout, PicturesOfThePages)
             EXPECT_TRUE (pixelIs (image, p.blankSpot.x, p.blankSpot.y, p.blank));
         }
 
-        juce::File file = folder.getChildFile (juce::String (p.name).toLowerCase() + ".png");
+        juce::File file = folder.getChildFile (juce::String (p.file) + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk());
         juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST (PluginUIShippedLayout, LookAndFeelAndTooltipColours)
+{
+    PluginUI ui;
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::ScrollBar::thumbColourId, 0xffa0a0a8 },          { juce::TextButton::buttonColourId, 0xff000000 },
+        { juce::ComboBox::backgroundColourId, 0xfa101010 },      { juce::PopupMenu::backgroundColourId, 0xfa101010 },
+        { juce::TooltipWindow::outlineColourId, 0xff2d0f02 },    { juce::TooltipWindow::backgroundColourId, 0xffe2dd20 },
+        { juce::TooltipWindow::textColourId, 0xff101010 },
+    };
+
+    for (auto& [id, colour] : colours)
+    {
+        EXPECT_EQ (ui.findColour (id), juce::Colour (colour)) << std::hex << id;
+        EXPECT_EQ (ui.tooltipWindow.findColour (id), juce::Colour (colour)) << std::hex << id;
+    }
+
+    EXPECT_EQ (&ui.getLookAndFeel(), &ui.lookAndFeel);
+    EXPECT_EQ (ui.tabs->findColour (juce::TabbedComponent::outlineColourId), juce::Colour (0x00000000));
+    EXPECT_EQ (ui.tabs->getOrientation(), juce::TabbedButtonBar::TabsAtTop);
+    EXPECT_EQ (ui.getBounds(), juce::Rectangle<int>());
+}
+
+TEST (PluginUIShippedLayout, TornDownWithOpenListsAndAnyPageShown)
+{
+    for (auto* pageName : { "MAIN", "SETTINGS", "HELP", "DEVICE SETTINGS" })
+    {
+        SCOPED_TRACE (pageName);
+        auto b = std::make_unique<BuiltUI> (shippedLayoutText());
+        auto* fileMenu = dynamic_cast<QorCustomComboBox*> (b->control ("MAIN", "cmb_FileMenu"));
+        ASSERT_NE (fileMenu, nullptr);
+        fileMenu->showList();
+        b->ui.showPanel (pageName);
+
+        if (auto* tuning = dynamic_cast<QorCustomComboBox*> (b->control ("SETTINGS", "cmb_GlobalTuning")))
+            tuning->showList();
+
+        pumpMessages (20);
+        b.reset();
+        pumpMessages (200); // the combo boxes' delayed calls find nothing left
     }
 }

@@ -731,8 +731,9 @@ const std::vector<FaultyCase> kFaultyLayouts {
       layoutWith (panelWith ("P", typed ("ImgSlider", R"(<ImgSlider SliderImage="menu.png" SliderBackground="no.png"/>)")
                                       + typed ("NeedleVuMeter", R"(<NeedleVuMeter BackgroundImage="no.png" NeedleImage="KQ_v.png" Frames="2"/>)")
                                       + typed ("Label", R"(<Label FontFace="no.ttf">t</Label>)")
-                                      + typed ("HtmlView", R"(<HtmlView src="no.htm"/>)"))),
-      { 0, 0, 640, 480 }, { "P" }, 4 },
+                                      + typed ("HtmlView", R"(<HtmlView src="no.htm"/>)")
+                                      + typed ("Label", R"(<Label FontFace="menu.png">not a font</Label>)"))),
+      { 0, 0, 640, 480 }, { "P" }, 5 },
     { "a picture that does not decode",
       layoutWith (panelWith ("P", typed ("ImgKnob", R"(<ImgKnob KnobImage="MainUI.xml" Frames="3"/>)"),
                              R"(Background="help.htm")")),
