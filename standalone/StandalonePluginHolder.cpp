@@ -257,7 +257,27 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         }
     }
 
-    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+    if (numOutputChannels == playerOutputs)
+    {
+        player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                 numOutputChannels, numSamples, context);
+        return;
+    }
+
+    for (int i = playerOutputs; i < numOutputChannels; ++i)
+        juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);
+
+    if (numSamples > spareOutputs.getNumSamples())
+    {
+        for (int i = 0; i < juce::jmin (numOutputChannels, playerOutputs); ++i)
+            juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);
+        return;
+    }
+
+    for (int i = 0; i < playerOutputs; ++i)
+        outputPointers[(size_t) i] = i < numOutputChannels ? outputChannelData[i] : spareOutputs.getWritePointer (i);
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputPointers.data(), playerOutputs,
                                              numSamples, context);
 }
 
@@ -266,7 +286,13 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     emptyBuffer.clear();
 
-    player.audioDeviceAboutToStart (device);
+    const auto deviceOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    playerOutputs = juce::jmin (maxPlayerOutputs, getNumOutputChannels() > 0 ? getNumOutputChannels() : deviceOutputs);
+    spareOutputs.setSize (playerOutputs, device->getCurrentBufferSizeSamples());
+    spareOutputs.clear();
+    playerFormat.describe (*device, playerOutputs);
+
+    player.audioDeviceAboutToStart (&playerFormat);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 }
 
@@ -275,6 +301,7 @@ void StandalonePluginHolder::audioDeviceStopped()
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
+    spareOutputs.setSize (0, 0);
 }
 
 //==============================================================================

@@ -4,6 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "standalone/DeviceFormat.h"
+
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -23,7 +26,13 @@ namespace QorStandalone
     device's thread. muteInput is the only value both threads touch; it is
     atomic. MIDI arrives on the MIDI input threads and waits in the player's
     collector until the next block. The audio callback neither allocates nor
-    locks beyond the player's own callback lock. */
+    locks beyond the player's own callback lock.
+
+    The player always sees the configured number of outputs (DeviceFormat):
+    outputs the device lacks at the moment are rendered into spare buffers and
+    dropped, outputs it has beyond them stay silent. So the processor is never
+    asked for a channel layout it cannot take, even while JACK is still
+    connecting its ports. */
 class StandalonePluginHolder : public juce::AudioIODeviceCallback,
                                private juce::Timer,
                                private juce::Value::Listener
@@ -107,6 +116,12 @@ private:
 
     /** The maxima of a settings panel: the first configuration entry's channel counts. */
     void getConfiguredChannelMaxima (int& maxInputs, int& maxOutputs) const;
+
+    static constexpr int maxPlayerOutputs = 32;
+    DeviceFormat playerFormat;
+    int playerOutputs = 0;
+    juce::AudioBuffer<float> spareOutputs;
+    std::array<float*, maxPlayerOutputs> outputPointers {};
 
     juce::Array<juce::MidiDeviceInfo> lastMidiDevices;
 

@@ -243,6 +243,56 @@ TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangi
     EXPECT_TRUE (soundsAfterNoteOn (*holder));
 }
 
+TEST_F (StandalonePluginHolderTest, TheProcessorKeepsItsStereoLayoutWhateverOutputsTheDeviceHasActive)
+{
+    // JACK reports no or one active output while it is still connecting the
+    // ports; a mono device has one. The processor takes only stereo.
+    auto holder = makeHolder();
+    holder->deviceManager.closeAudioDevice();
+    auto& organ = organOf (*holder);
+
+    for (const int deviceOutputs : { 1, 0, 3, 2 })
+    {
+        SCOPED_TRACE (deviceOutputs);
+        QorStandalone::DeviceFormat device;
+        device.describe (48000.0, 256, {}, deviceOutputs);
+        holder->audioDeviceAboutToStart (&device);
+        EXPECT_EQ (organ.getTotalNumOutputChannels(), 2);
+        EXPECT_EQ (organ.getSampleRate(), 48000.0);
+
+        auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+        message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        holder->player.handleIncomingMidiMessage (nullptr, message);
+
+        juce::AudioBuffer<float> output (juce::jmax (1, deviceOutputs), 256);
+        float level = 0.0f;
+        for (int block = 0; block < 40; ++block)
+        {
+            output.setSample (0, 0, 123.0f);
+            holder->audioDeviceIOCallbackWithContext (nullptr, 0, output.getArrayOfWritePointers(), deviceOutputs, 256, {});
+            if (deviceOutputs > 0)
+                level = juce::jmax (level, output.getMagnitude (0, 0, 256));
+        }
+
+        if (deviceOutputs > 0)
+        {
+            EXPECT_GT (level, 0.001f);
+            EXPECT_LT (level, 2.0f);
+        }
+        if (deviceOutputs == 3)
+        {
+            EXPECT_EQ (output.getMagnitude (2, 0, 256), 0.0f);
+        }
+
+        // A block longer than the device announced is silent, not read or written past a buffer.
+        juce::AudioBuffer<float> longBlock (juce::jmax (1, deviceOutputs), 1024);
+        longBlock.clear();
+        holder->audioDeviceIOCallbackWithContext (nullptr, 0, longBlock.getArrayOfWritePointers(), deviceOutputs, 1024, {});
+
+        holder->audioDeviceStopped();
+    }
+}
+
 /** Registered on the holder's device manager; notes whether the holder still
     had its processor when the device stopped for good. */
 struct DeviceStopProbe : public juce::AudioIODeviceCallback
