@@ -86,8 +86,15 @@ void StandaloneFilterApp::initialise (const juce::String&)
     quitSignals.install();
 
     mainWindow.reset (createWindow());
-    mainWindow->setIcon (windowIcon());
     mainWindow->setVisible (true);
+
+    // Decoding and scaling the 1024-pixel icon takes a noticeable part of the
+    // start-up; the window is shown first and gets its icon right after.
+    juce::MessageManager::callAsync ([safeWindow = juce::Component::SafePointer<StandaloneFilterWindow> (mainWindow.get())]
+    {
+        if (safeWindow != nullptr)
+            safeWindow->setIcon (windowIcon());
+    });
 }
 
 void StandaloneFilterApp::shutdown()

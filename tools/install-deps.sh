@@ -12,7 +12,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-urw-base35
-    jackd2 xdotool python3 libxss1
+    jackd2 xdotool x11-utils python3 libxss1
 )
 
 missing=()

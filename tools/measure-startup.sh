@@ -26,9 +26,17 @@ mkdir -p "$HOME"
 trap 'bash "$root/tools/jack-dummy-server.sh" stop "$server" "$work/jackd.pid"; rm -rf "$work"' EXIT
 bash "$root/tools/jack-dummy-server.sh" start "$server" "$work/jackd.pid" >/dev/null
 
+# The probes cost time themselves (jack_lsp opens a JACK client, ~0.1 s on a
+# loaded machine): the cheap window probe (xwininfo) runs first, and the ports
+# are asked for only once the window is viewable; they appear before it.
+window_viewable() {
+    local id
+    id="$(xwininfo -root -tree 2>/dev/null | awk '/"Kestrum": \("Kestrum"/ { print $1; exit }')"
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"
+}
+
 ready() {
-    xdotool search --onlyvisible --name '^Kestrum$' >/dev/null 2>&1 &&
-        jack_lsp 2>/dev/null | grep -qx "Kestrum:out_2"
+    window_viewable && jack_lsp 2>/dev/null | grep -qx "Kestrum:out_2"
 }
 
 times=()
@@ -37,6 +45,7 @@ for i in $(seq 0 "$runs"); do
     "$program" >/dev/null 2>&1 &
     pid=$!
     until ready; do
+        sleep 0.02 # leaves the X server and the JACK server to the program
         if [ $(( ($(date +%s%N) - start) / 1000000 )) -gt 20000 ]; then
             echo "run $i: not ready after 20 s" >&2
             kill -KILL "$pid"
