@@ -75,7 +75,7 @@ void setEach (juce::OwnedArray<ComponentType>& list, const juce::String& id, Set
             set (*c);
 }
 
-const juce::String audioMidiSettingsFunction ("AudioMidiSettings");
+constexpr const char* audioMidiSettingsFunction = "AudioMidiSettings";
 } // namespace
 
 //==============================================================================
@@ -466,8 +466,20 @@ void PluginUI::buildControl (const ParameterAttributes& p, const juce::XmlElemen
         buildImgAnimation (p, e, page);
     else if (type == "RockerSwitch")
         buildRockerSwitch (p, e, page);
-    // "PadXY", "Keyboard", "TableList", "ImgSlideSelector", "TextField", "vuMeter" and
-    // "SlideMenu": one branch each, with their widgets.
+    else if (type == "PadXY")
+        buildPadXY (p, e, page);
+    else if (type == "Keyboard")
+        buildKeyboard (p, e, page);
+    else if (type == "TableList")
+        buildTableList (p, e, page);
+    else if (type == "ImgSlideSelector")
+        buildImgSlideSelector (p, e, page);
+    else if (type == "TextField")
+        buildTextField (p, e, page);
+    else if (type == "vuMeter")
+        buildVuMeter (p, e, page);
+    else if (type == "SlideMenu")
+        buildSlideMenu (p, e, page);
 }
 
 //==============================================================================
@@ -938,6 +950,156 @@ void PluginUI::buildRockerSwitch (const ParameterAttributes& p, const juce::XmlE
 }
 
 //==============================================================================
+void PluginUI::buildPadXY (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    bool hasBackground = false, found = false;
+    const auto background = loadEmbeddedImage (e.getStringAttribute ("BackgroundImage"), hasBackground);
+    const auto knobImage = loadEmbeddedImage (e.getStringAttribute ("KnobImage"), found);
+
+    if (! found)
+        return;
+
+    auto* pad = padXYs.add (new QorPadXY (background, knobImage, e.getIntAttribute ("MarginX"),
+                                          e.getIntAttribute ("MarginY")));
+    commonSetup (*pad, p, page);
+    pad->setBounds (p.bounds());
+    pad->onChange = [this, idX = e.getStringAttribute ("ParameterID_X"), idY = e.getStringAttribute ("ParameterID_Y")] (
+                        float x, float y) {
+        report (idX, x);
+        report (idY, y);
+    };
+    pad->setValues (0.5f, 0.5f);
+}
+
+void PluginUI::buildKeyboard (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    auto* keyboard =
+        keyboards.add (new MidiKeyboardWithOverlays (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard));
+    page.addAndMakeVisible (keyboard);
+    keyboard->setComponentID (p.id);
+    keyboard->setBounds (p.bounds());
+
+    // JUCE's keyboard takes notes 0..127, lowest first; a range outside is brought into it.
+    const int startNote = juce::jlimit (0, 127, e.getIntAttribute ("StartNote"));
+    const int endNote = juce::jlimit (startNote, 127, e.getIntAttribute ("EndNote"));
+    keyboard->setAvailableRange (startNote, endNote);
+    keyboard->setScrollButtonsVisible (e.getBoolAttribute ("Scroll", false));
+
+    const auto white = colourAttribute (e, "WhiteColor");
+    keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, white);
+    keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x00ffffff));
+    keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, white.darker (0.4f));
+    keyboard->setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId,
+                         white.darker (0.4f).withAlpha (0.75f));
+
+    // The keyboard plays on its channel (1..16; an absent or wrong one counts as 1) and
+    // shows the notes of that channel.
+    const int channel = juce::jlimit (1, 16, e.getIntAttribute ("Channel"));
+    keyboard->setMidiChannel (channel);
+    keyboard->setMidiChannelsToDisplay (1 << (channel - 1));
+
+    // Fewer than one visible note counts as the default 15; a keyboard without width keeps
+    // JUCE's key width.
+    const int visibleNotes = e.getIntAttribute ("VisibleNotes", 15);
+    const auto keyWidth = (float) p.width / (float) (visibleNotes >= 1 ? visibleNotes : 15);
+
+    if (keyWidth > 0.0f)
+    {
+        keyboard->setKeyWidth (keyWidth);
+        keyboard->setScrollButtonWidth (juce::jmax (1, (int) (keyWidth * 0.5f)));
+    }
+
+    keyboard->setBlackNoteLengthProportion (0.61f);
+    keyboard->setLowestVisibleKey (60);
+}
+
+void PluginUI::buildTableList (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    auto* table = tableLists.add (new QorTableList());
+    table->setComponentID (p.id);
+    page.addAndMakeVisible (table);
+    table->setBounds (p.bounds());
+
+    table->setHeaderHeight (e.getIntAttribute ("HeaderHeight"));
+    table->setRowHeight (e.getIntAttribute ("RowHeight"));
+
+    const auto selection = e.getStringAttribute ("AllowSelection");
+    table->setSelectionMode (selection.equalsIgnoreCase ("Single") ? 1 : (selection.equalsIgnoreCase ("Multi") ? 2 : 0));
+
+    table->setMobileStyle (e.getBoolAttribute ("MobileStyle", false));
+    table->getTableListBox().setColour (juce::ListBox::backgroundColourId,
+                                        colourAttribute (e, "BackgroundColor", "0xFF000000"));
+    table->setReadOnly (e.getBoolAttribute ("ReadOnly", false));
+
+    for (auto* column : e.getChildIterator())
+        if (column->getTagName() == "Column")
+            table->addColumn (column->getStringAttribute ("Title"), column->getIntAttribute ("Width"),
+                              column->getBoolAttribute ("Sortable", false), column->getStringAttribute ("ToolTip"));
+}
+
+void PluginUI::buildImgSlideSelector (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    bool found = false;
+    const auto strip = loadEmbeddedImage (e.getStringAttribute ("SlideImage"), found);
+
+    if (! found)
+        return;
+
+    auto* selector = slideSelectors.add (new QorImageSlideSelector (strip, e.getIntAttribute ("Frames")));
+    commonSetup (*selector, p, page);
+    selector->setBounds (p.bounds());
+    selector->onChange = [this, selector, id = p.id] (int) {
+        report (id, slideSelectorValue (selector->getIndex(), selector->getFrameCount()));
+    };
+
+    if (! e.getBoolAttribute ("Mouse", true))
+        selector->setInterceptsMouseClicks (false, false);
+
+    if (e.getBoolAttribute ("ShowArrows", false))
+        selector->showArrows (colourAttribute (e, "ArrowColor"));
+}
+
+void PluginUI::buildTextField (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    auto* field = textFields.add (
+        new TextFieldWithLabel (p.id, p.label, {}, e.getIntAttribute ("LabelWidth"), p.width, p.height));
+    page.addAndMakeVisible (field);
+    field->setComponentID (p.id);
+    field->setTopLeftPosition (p.x, p.y);
+}
+
+void PluginUI::buildVuMeter (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    auto* meter = vuMeters.add (new QorVuMeter2());
+    commonSetup (*meter, p, page);
+    meter->setBounds (p.bounds());
+    meter->setBackgroundColour (colourAttribute (e, "Color"));
+    meter->setSegments (e.getIntAttribute ("Green"), e.getIntAttribute ("Yellow"), e.getIntAttribute ("Red"));
+    meter->setLinearScale (e.getBoolAttribute ("LinearScale", false));
+    meter->setReversed (e.getBoolAttribute ("Reversed", false));
+    meter->setHoldPeak (e.getBoolAttribute ("HoldPeak", false));
+    meter->setHoldTime (e.getIntAttribute ("HoldTime"));
+    meter->setRange ((float) e.getDoubleAttribute ("dbMin"), (float) e.getDoubleAttribute ("dbMax"));
+}
+
+void PluginUI::buildSlideMenu (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page)
+{
+    auto* menu = slideMenus.add (new QorSlideMenu (page.getWidth(), page.getHeight(), p.label));
+    commonSetup (*menu, p, page);
+    menu->setBounds (0, 0, getWidth(), getHeight());
+
+    menu->setBackgroundColour (colourAttribute (e, "Color"));
+    menu->setItemHeight (e.getIntAttribute ("ItemHeight", 30), e.getIntAttribute ("ItemSpacing"));
+    menu->setAnimationTime (e.getIntAttribute ("AnimationTime", 250));
+    menu->setPanelSize (p.width, p.height);
+
+    for (auto* item : e.getChildIterator())
+        if (item->getTagName() == "Item")
+            menu->addItem (item->getStringAttribute ("Text"), item->getIntAttribute ("ID"),
+                           item->getStringAttribute ("Shortcut"));
+}
+
+//==============================================================================
 void PluginUI::setParameterValue (const juce::String& id, double value)
 {
     const bool on = value > 0.0;
@@ -953,7 +1115,9 @@ void PluginUI::setParameterValue (const juce::String& id, double value)
     setEach (comboBoxes, id, [value] (juce::ComboBox& c) { c.setSelectedId ((int) value, juce::dontSendNotification); });
     setEach (customComboBoxes, id, [value] (QorCustomComboBox& c) { c.setSelectedId ((int) value); });
     setEach (needleVuMeters, id, [value] (NeedleVuMeter& m) { m.setValue ((float) value); });
+    setEach (slideSelectors, id, [value] (QorImageSlideSelector& s) { s.setValue (value); });
     setEach (animations, id, [value] (ImgAnimation& a) { a.setPosition ((float) value); });
+    setEach (vuMeters, id, [value] (QorVuMeter2& m) { m.setLevel (value); });
 }
 
 void PluginUI::showPanel (const juce::String& name)

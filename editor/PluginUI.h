@@ -9,11 +9,18 @@
 #include "widgets/ImgRotaryKnob.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/ImgVerticalSlider.h"
+#include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/NeedleVuMeter.h"
 #include "widgets/QorCustomComboBox.h"
 #include "widgets/QorDropShadower.h"
 #include "widgets/QorHtmlTextEdit.h"
+#include "widgets/QorImageSlideSelector.h"
+#include "widgets/QorPadXY.h"
+#include "widgets/QorSlideMenu.h"
+#include "widgets/QorTableList.h"
+#include "widgets/QorVuMeter2.h"
 #include "widgets/SingleFrameImgButton.h"
+#include "widgets/TextFieldWithLabel.h"
 
 /** The instrument's user interface, built from a layout XML text.
 
@@ -164,19 +171,17 @@ public:
     juce::OwnedArray<juce::TextButton> textButtons;
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::ImageComponent> panelBackgrounds;
-    // The lists of the further control types take their widget classes with those types
-    // (pads, tables, slide selectors, text fields, keyboards, bar meters, slide menus).
-    juce::OwnedArray<juce::Component> padXYs;
+    juce::OwnedArray<QorPadXY> padXYs;
     juce::OwnedArray<NeedleVuMeter> needleVuMeters;
     juce::OwnedArray<QorHtmlTextEdit> htmlViews;
-    juce::OwnedArray<juce::Component> tableLists;
-    juce::OwnedArray<juce::Component> slideSelectors;
-    juce::OwnedArray<juce::Component> textFields;
+    juce::OwnedArray<QorTableList> tableLists;
+    juce::OwnedArray<QorImageSlideSelector> slideSelectors;
+    juce::OwnedArray<TextFieldWithLabel> textFields;
     juce::OwnedArray<juce::TextEditor> textEditors;
-    juce::OwnedArray<juce::Component> keyboards;
-    juce::OwnedArray<juce::Component> vuMeters;
+    juce::OwnedArray<MidiKeyboardWithOverlays> keyboards;
+    juce::OwnedArray<QorVuMeter2> vuMeters;
     juce::OwnedArray<ImgAnimation> animations;
-    juce::OwnedArray<juce::Component> slideMenus;
+    juce::OwnedArray<QorSlideMenu> slideMenus;
     juce::OwnedArray<QorDropShadower> shadows;
 
     std::unique_ptr<juce::Component> audioMidiSettings;
@@ -227,6 +232,15 @@ private:
     void buildTextEditor (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
     void buildImgAnimation (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
     void buildRockerSwitch (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+
+    // The control types that the shipped layout does not use.
+    void buildPadXY (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildKeyboard (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildTableList (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildImgSlideSelector (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildTextField (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildVuMeter (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
+    void buildSlideMenu (const ParameterAttributes& p, const juce::XmlElement& e, juce::Component& page);
 
     // Building blocks shared by the control types.
     void commonSetup (juce::Component& control, const ParameterAttributes& p, juce::Component& page);

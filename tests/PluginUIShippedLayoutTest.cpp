@@ -435,10 +435,10 @@ TEST (PluginUIShippedLayout, EveryParameterHasOneControlAndTheMenuSymbolOpensThe
     ScopedPluginProcess plugin;
     BuiltUI b (shippedLayoutText());
 
-    for (auto& spec : kParameterSpecs)
+    for (auto& row : kParameterSpecs)
     {
-        int n = countOnPages (b.ui, spec.id);
-        EXPECT_EQ (n, 1) << spec.id;
+        int n = countOnPages (b.ui, row.id);
+        EXPECT_EQ (n, 1) << row.id;
     }
 
     // The File menu lies over the menu picture and takes the click (PluginUI coordinates).

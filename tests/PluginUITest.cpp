@@ -619,6 +619,72 @@ TEST (PluginUIReading, CaptionPlacesAndSliderSettings)
     EXPECT_TRUE (r1->getClickingTogglesState());
 }
 
+TEST (PluginUIReading, TypeSettings)
+{
+    const auto layout = layoutWith (panelWith (
+        "P",
+        parameterWith (R"(ID="sld_off" Type="ImgKnob" PosX="10" Width="63" Height="352" Max="1" Default="0.25")",
+                       R"(<ImgKnob KnobImage="KQ_16.png" Frames="10" Disabled="True"/>)")
+            + parameterWith (R"(ID="sld_steps" Type="Slider" PosX="100" Width="120" Height="30" Min="1" Max="5" Step="1")",
+                             R"(<Slider Orientation="IncDec"/>)")
+            + parameterWith (R"(ID="sld_box" Type="CustomKnob" PosX="100" PosY="100" Width="60" Height="60" Max="1")",
+                             R"(<CustomKnob ShowTextBox="true" LabelPosition="Left"/>)")
+            + parameterWith (R"(ID="btn_go" Type="TextButton" Label="Go" PosX="300" PosY="100" Width="80" Height="30")"
+                             R"( Shadow="0x40000000,4,2,3")",
+                             R"(<TextButton Color="0xFF336699"/>)")
+            + parameterWith (R"(ID="btn_r" Type="RadioButton" Label="R" PosX="300" PosY="200" Width="40" Height="30" Default="0.2")",
+                             R"(<RadioButton GroupID="3"/>)")
+            + parameterWith (R"(ID="btn_t" Type="ToggleButton" Label="Tick" PosX="300" PosY="250" Width="80" Height="30" Default="-1")")
+            + parameterWith (R"(ID="vu_n" Type="NeedleVuMeter" PosX="400" Width="63" Height="35")",
+                             R"(<NeedleVuMeter BackgroundImage="menu.png" NeedleImage="KQ_16.png" Frames="10"/>)")));
+    BuiltUI b (layout);
+
+    auto* off = dynamic_cast<ImgRotaryKnob*> (b.control ("P", "sld_off"));
+    ASSERT_NE (off, nullptr);
+    EXPECT_FALSE (off->isEnabled());
+    EXPECT_FALSE (off->isReversed());
+    EXPECT_EQ (off->getValue(), 0.25);
+
+    auto* steps = dynamic_cast<juce::Slider*> (b.control ("P", "sld_steps"));
+    ASSERT_NE (steps, nullptr);
+    EXPECT_EQ (steps->getSliderStyle(), juce::Slider::IncDecButtons);
+    EXPECT_EQ (steps->getInterval(), 1.0);
+    EXPECT_EQ (steps->getValue(), 1.0); // "Default" 0 lies below the range
+    EXPECT_EQ (steps->findColour (juce::Slider::trackColourId), juce::Colour (0xff555555));
+    EXPECT_EQ (&steps->getLookAndFeel(), &b.ui.lookAndFeel);
+
+    auto* box = dynamic_cast<QorCustomKnob*> (b.control ("P", "sld_box"));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_TRUE (box->isTextBoxEditable());
+    ASSERT_EQ (b.captionsOf (box).size(), 1u);
+    EXPECT_TRUE (b.captionsOf (box)[0]->isAttachedOnLeft());
+
+    auto* go = dynamic_cast<juce::TextButton*> (b.control ("P", "btn_go"));
+    ASSERT_NE (go, nullptr);
+    EXPECT_EQ (go->getButtonText(), "Go");
+    EXPECT_EQ (go->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff336699));
+    EXPECT_FALSE (go->getClickingTogglesState());
+    ASSERT_EQ (b.ui.shadows.size(), 1);
+    EXPECT_EQ (b.ui.shadows[0]->getBounds(), go->getBounds().translated (2, 3).expanded (4));
+
+    auto* radio = dynamic_cast<juce::TextButton*> (b.control ("P", "btn_r"));
+    ASSERT_NE (radio, nullptr);
+    EXPECT_EQ (radio->getRadioGroupId(), 3);
+    EXPECT_TRUE (radio->getToggleState()); // Default above 0
+
+    auto* tick = dynamic_cast<juce::ToggleButton*> (b.control ("P", "btn_t"));
+    ASSERT_NE (tick, nullptr);
+    EXPECT_EQ (tick->getButtonText(), "Tick");
+    EXPECT_FALSE (tick->getToggleState());
+
+    auto* needle = dynamic_cast<NeedleVuMeter*> (b.control ("P", "vu_n"));
+    ASSERT_NE (needle, nullptr);
+    EXPECT_EQ (needle->getCurrentFrame(), 0);
+    EXPECT_EQ (needle->getFilmstrip().getFrameCount(), 10);
+    EXPECT_TRUE (b.reports.empty());
+}
+
 //==============================================================================
 TEST (PluginUIPages, ShowPanelLookUpsAndTabChanges)
 {

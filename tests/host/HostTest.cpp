@@ -284,6 +284,68 @@ TEST_F (HostTest, StateRoundTripsIntoASecondInstance)
         EXPECT_NEAR (findParameter (*second, m.name)->getValue(), m.value, 1.0e-3f) << m.name;
 }
 
+TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    setParameter (*instance, "Drawbar 16'", 0.25f);
+
+    // Found by attack: a stray quote before deep nesting crashed the host, a
+    // processing instruction after text hung it, a text cut inside a UTF-8
+    // sequence was read past its end.
+    const auto strayQuote = "<Kestrum><Program ProgramIndex=\"3\" \"" + juce::String::repeatedString ("<b>", 10000);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock text;
+    } cases[] = {
+        { "stray quote before deep nesting", juce::MemoryBlock (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()) },
+        { "processing instruction after text", juce::MemoryBlock ("<Kestrum><?x?>x</Kestrum>", 25) },
+        { "cut inside a UTF-8 sequence", juce::MemoryBlock ("<K>\xc5", 4) },
+    };
+
+    // The host keeps the plug-in's own state, base64-coded, in an element of
+    // its own state; the crafted blob takes the place of the plug-in's.
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    auto* componentState = hostXml->getChildByName ("IComponent");
+    ASSERT_NE (componentState, nullptr);
+
+    const auto restore = [&] (const juce::MemoryBlock& text)
+    {
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) text.getSize());
+        blob << text;
+        blob.writeByte (0);
+
+        componentState->deleteAllChildElements();
+        componentState->addTextElement (blob.getMemoryBlock().toBase64Encoding());
+        juce::MemoryBlock crafted;
+        juce::AudioProcessor::copyXmlToBinary (*hostXml, crafted);
+        instance->setStateInformation (crafted.getData(), (int) crafted.getSize());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        restore (c.text);
+        EXPECT_NEAR (findParameter (*instance, "Drawbar 16'")->getValue(), 0.25f, 1.0e-3f) << "nothing applied";
+    }
+
+    // The same road carries a good state to the plug-in.
+    const juce::String good = "<Kestrum><Program><Parameter ID=\"sld_DB_16\" Value=\"0.75\"/></Program></Kestrum>";
+    restore (juce::MemoryBlock (good.toRawUTF8(), good.getNumBytesAsUTF8()));
+    EXPECT_NEAR (findParameter (*instance, "Drawbar 16'")->getValue(), 0.75f, 1.0e-3f);
+
+    // The instance still plays.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    EXPECT_GT (rms (render (*instance, 8192, midi), 0, 4096, 4096), 1.0e-3f);
+}
+
 /** Waits until the plug-in's image cache, emptied when its editor closed, has stopped
     its timer (it ticks every 2 s on the plug-in's own message thread). Unloading the
     module sooner trips JUCE's check on the running timer: the VST3 wrapper on Linux
