@@ -27,17 +27,19 @@ juce::Component* findById (juce::Component& parent, const juce::String& id)
 }
 
 /** The editor in the standalone program's window, on the JACK dummy device. */
-class DeviceSettingsPageTest : public ::testing::Test
+class DeviceSettingsPageTest : public JackServerTest
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay() || ! jackServerExpected())
-            GTEST_SKIP() << "needs an X display and a JACK server";
-        ASSERT_TRUE (jackServerRuns());
+        if (! hasDisplay())
+            GTEST_SKIP() << "needs an X display";
+        JackServerTest::SetUp();
+        if (setUpStopped())
+            return;
 
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        settings.properties->setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+        settings.properties->setValue ("audioSetup", juce::String (jackSystemSetup));
         window = std::make_unique<StandaloneFilterWindow> ("Kestrum", juce::Colours::grey, settings.properties.get(), "",
                                                            stereoOutOnly());
         window->setVisible (true);

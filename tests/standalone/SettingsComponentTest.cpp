@@ -29,16 +29,16 @@ juce::StringArray visibleTexts (juce::Component& parent)
     return texts;
 }
 
-class SettingsComponentTest : public ::testing::Test
+class SettingsComponentTest : public JackServerTest
 {
 protected:
     void SetUp() override
     {
-        if (! jackServerExpected())
-            GTEST_SKIP() << "no JACK server named (CTest starts one and sets JACK_DEFAULT_SERVER)";
-        ASSERT_TRUE (jackServerRuns()) << "the JACK server " << std::getenv ("JACK_DEFAULT_SERVER") << " does not answer";
+        JackServerTest::SetUp();
+        if (setUpStopped())
+            return;
 
-        settings.properties->setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+        settings.properties->setValue ("audioSetup", juce::String (jackSystemSetup));
         holder = std::make_unique<StandalonePluginHolder> (settings.properties.get(), juce::String(), stereoOutOnly());
     }
 

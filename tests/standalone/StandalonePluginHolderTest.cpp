@@ -11,19 +11,10 @@ using namespace kestrum::test;
 
 namespace
 {
-/** The JACK device as the device panel stores it. */
-const char* const jackSetup = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>";
 
-class StandalonePluginHolderTest : public ::testing::Test
+class StandalonePluginHolderTest : public JackServerTest
 {
 protected:
-    void SetUp() override
-    {
-        if (! jackServerExpected())
-            GTEST_SKIP() << "no JACK server named (CTest starts one and sets JACK_DEFAULT_SERVER)";
-        ASSERT_TRUE (jackServerRuns()) << "the JACK server " << std::getenv ("JACK_DEFAULT_SERVER") << " does not answer";
-    }
-
     std::unique_ptr<StandalonePluginHolder> makeHolder()
     {
         return std::make_unique<StandalonePluginHolder> (settings.properties.get(), juce::String(), stereoOutOnly());
@@ -45,7 +36,7 @@ protected:
 
 TEST_F (StandalonePluginHolderTest, OpensTheDeviceForTwoOutputsAndPlaysMidiFromThePlayersCollector)
 {
-    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    settings.properties->setValue ("audioSetup", juce::String (jackSystemSetup));
     auto holder = makeHolder();
 
     auto* device = holder->deviceManager.getCurrentAudioDevice();
@@ -223,7 +214,7 @@ TEST_F (StandalonePluginHolderTest, MutingFollowsItsValueAndNoInputReachesThePro
 
 TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangingItsBlockSize)
 {
-    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    settings.properties->setValue ("audioSetup", juce::String (jackSystemSetup));
     auto holder = makeHolder();
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
 
@@ -315,7 +306,7 @@ struct DeviceStopProbe : public juce::AudioIODeviceCallback
 
 TEST_F (StandalonePluginHolderTest, TheProcessorIsGoneBeforeTheDeviceClosesAndTheSetupIsSavedInBetween)
 {
-    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    settings.properties->setValue ("audioSetup", juce::String (jackSystemSetup));
     auto holder = makeHolder();
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
 

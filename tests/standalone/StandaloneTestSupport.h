@@ -3,6 +3,8 @@
 // Helpers shared by the standalone application's tests: a settings file in a
 // temporary home, and waiting on the message thread for the audio thread.
 
+#include <gtest/gtest.h>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -111,4 +113,22 @@ inline bool jackServerRuns()
 
     return false;
 }
+/** The JACK device as the device panel stores it. */
+inline const char* const jackSystemSetup = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>";
+
+/** Base of the fixtures that play on the JACK server: skips when the run names
+    none, fails when the named one does not answer. Derived SetUps call it first
+    and return when it skipped or failed. */
+class JackServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! jackServerExpected())
+            GTEST_SKIP() << "no JACK server named (CTest starts one and sets JACK_DEFAULT_SERVER)";
+        ASSERT_TRUE (jackServerRuns()) << "the JACK server " << std::getenv ("JACK_DEFAULT_SERVER") << " does not answer";
+    }
+
+    bool setUpStopped() const { return IsSkipped() || HasFatalFailure(); }
+};
 } // namespace kestrum::test
