@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/EmbeddedResources.h"
+#include "standalone/SettingsComponent.h"
 #include "widgets/QorCustomKnob.h"
 #include "widgets/QorCustomSlider.h"
 #include "widgets/QorRockerSwitch.h"
@@ -316,6 +317,9 @@ std::unique_ptr<juce::Component> PluginUI::createDeviceSettingsComponent()
     // The standalone application's device settings: the plug-in holder of the running
     // application creates them here. Without a holder there are none, and the page keeps
     // only its close button.
+    if (auto* holder = QorStandalone::StandalonePluginHolder::getInstance())
+        return holder->createSettingsComponent();
+
     return {};
 }
 

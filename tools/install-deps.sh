@@ -14,7 +14,7 @@ packages=(
     libpugixml-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-urw-base35
-    jackd2
+    jackd2 xdotool x11-utils python3 libxss1
 )
 
 missing=()
