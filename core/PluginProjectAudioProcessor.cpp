@@ -1,6 +1,7 @@
 #include "PluginProjectAudioProcessor.h"
 
 #include "core/CrashLog.h"
+#include "editor/PluginProjectAudioProcessorEditor.h"
 #include "core/OrganSynth.h"
 #include "core/OutputStage.h"
 #include "core/ParameterSpec.h"
@@ -235,13 +236,16 @@ bool PluginProjectAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
-    // The editor arrives with the editor's own work; until then there is none.
-    return nullptr;
+    // Only the newest editor hears the processor's messages.
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    removeAllActionListeners();
+    addActionListener (editor);
+    return editor;
 }
 
 bool PluginProjectAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int PluginProjectAudioProcessor::getNumPrograms()

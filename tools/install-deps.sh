@@ -13,7 +13,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-urw-base35
-    jackd2
+    jackd2 xdotool python3 libxss1
 )
 
 if [ "${1:-}" = "--windows" ]; then

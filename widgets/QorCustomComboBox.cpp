@@ -137,6 +137,12 @@ void QorCustomComboBox::setSelectedId (int itemId)
     repaint();
 }
 
+void QorCustomComboBox::setText (const juce::String& newText)
+{
+    text = newText;
+    repaint();
+}
+
 int QorCustomComboBox::getSelectedItemIndex() const
 {
     for (int i = 0; i < items.size(); ++i)

@@ -92,6 +92,8 @@ public:
     void hideList();
 
     const juce::String& getText() const noexcept { return text; }
+    /** Sets the face text without selecting anything (the owner's "no selection" text). */
+    void setText (const juce::String& newText);
     int getNumItems() const noexcept { return items.size(); }
     ClickableLabel* getItem (int index) const noexcept { return items[index]; }
     bool isListOpen() const noexcept { return isOpen; }

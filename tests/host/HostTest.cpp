@@ -1,6 +1,6 @@
 // Loads the built Kestrum.vst3 through JUCE's VST3 hosting, as a host would,
 // and checks what a host sees: its description, its parameters and programs,
-// the sound it makes for MIDI, and its saved state.
+// the sound it makes for MIDI, its saved state and its editor.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "HostTestPlatform.h"
 #include "core/ParameterSpec.h"
+#include "TestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -413,6 +414,118 @@ TEST_F (HostTest, StateRoundTripsIntoASecondInstance)
 
     for (const auto& m : moved)
         EXPECT_NEAR (findParameter (*second, m.name)->getValue(), m.value, 1.0e-3f) << m.name;
+}
+
+/** Waits until the plug-in's image cache, emptied when its editor closed, has stopped
+    its timer (it ticks every 2 s on the plug-in's own message thread). Unloading the
+    module sooner trips JUCE's check on the running timer: the VST3 wrapper on Linux
+    shuts JUCE down on the host's thread while the plug-in's own thread is the message
+    thread. */
+void waitForClosedEditorToSettle()
+{
+    juce::Thread::sleep (2500);
+}
+
+/** The plug-in's own view in a host window on the (virtual) display. */
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor != nullptr)
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        kestrum::test::pumpMessages (300);
+    }
+
+    return editor;
+}
+
+TEST_F (HostTest, EditorOpensFollowsTheHostClosesAndOpensAgain)
+{
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    const float values[] = { 0.25f, 0.7f };
+
+    for (const float value : values)
+    {
+        SCOPED_TRACE (value);
+        auto editor = openEditor (*instance);
+        ASSERT_NE (editor, nullptr);
+
+        // Our own editor, not the host's generic one, at its fixed size.
+        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (editor->getWidth(), 1024);
+        EXPECT_EQ (editor->getHeight(), 512);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        // The host turns a parameter while the editor shows it; the editor takes the
+        // value without sending another one back, and the sound goes on.
+        setParameter (*instance, "Volume", value);
+        setParameter (*instance, "Drawbar 16'", value);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        const auto played = render (*instance, 8192, midi);
+        kestrum::test::pumpMessages (200);
+
+        EXPECT_FLOAT_EQ (findParameter (*instance, "Volume")->getValue(), value);
+        EXPECT_FLOAT_EQ (findParameter (*instance, "Drawbar 16'")->getValue(), value);
+        EXPECT_GT (rms (played, 0, 4096, 4096), 1.0e-3f);
+
+        editor.reset();
+        kestrum::test::pumpMessages (100);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    waitForClosedEditorToSettle();
+}
+
+TEST_F (HostTest, InstanceGoesCleanlyWithItsEditorJustOpenOrLongClosed)
+{
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    // A second instance keeps the module loaded while the first goes.
+    auto keeper = loadInstance();
+    ASSERT_NE (keeper, nullptr);
+
+    // Closed together: the view and the instance go while the editor's messages and
+    // timers are still pending.
+    {
+        auto instance = loadInstance();
+        ASSERT_NE (instance, nullptr);
+        auto editor = openEditor (*instance);
+        ASSERT_NE (editor, nullptr);
+        setParameter (*instance, "Reverb Level", 0.6f);
+        editor.reset();
+        instance.reset();
+        kestrum::test::pumpMessages (200);
+    }
+
+    // Closed first, the instance used on and deleted later.
+    {
+        auto instance = loadInstance();
+        ASSERT_NE (instance, nullptr);
+        openEditor (*instance).reset();
+        kestrum::test::pumpMessages (100);
+        setParameter (*instance, "Reverb Level", 0.2f);
+        render (*instance, 4096);
+        kestrum::test::pumpMessages (100);
+        instance.reset();
+        kestrum::test::pumpMessages (100);
+    }
+
+    // The keeper still plays.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    EXPECT_GT (rms (render (*keeper, 8192, midi), 0, 4096, 4096), 1.0e-3f);
+
+    waitForClosedEditorToSettle();
 }
 
 namespace

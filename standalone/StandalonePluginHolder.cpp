@@ -1,0 +1,303 @@
+#include "StandalonePluginHolder.h"
+
+#include "core/XmlInputGuard.h"
+#include "standalone/SettingsComponent.h"
+#include "standalone/StandaloneFilterWindow.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace QorStandalone
+{
+StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse,
+                                                const juce::String& preferredDefaultDeviceName,
+                                                const juce::Array<PluginInOuts>& channels)
+    : settings (settingsToUse),
+      channelConfiguration (channels)
+{
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+
+    createPlugin();
+
+    const auto inChannels = channelConfiguration.size() > 0 ? (int) channelConfiguration[0].numIns
+                                                            : processor->getMainBusNumInputChannels();
+    init (inChannels > 0, preferredDefaultDeviceName);
+}
+
+StandalonePluginHolder::~StandalonePluginHolder()
+{
+    stopTimer();
+
+    deletePlugin();
+    saveAudioDeviceState();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (this);
+}
+
+//==============================================================================
+void StandalonePluginHolder::createPlugin()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    std::unique_ptr<juce::AudioProcessor> newProcessor (createPluginFilter());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    stopPlaying();
+    processor = std::move (newProcessor);
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+}
+
+void StandalonePluginHolder::deletePlugin()
+{
+    stopPlaying();
+    processor = nullptr;
+}
+
+int StandalonePluginHolder::getNumInputChannels() const
+{
+    if (processor == nullptr)
+        return 0;
+
+    return channelConfiguration.size() > 0 ? (int) channelConfiguration[0].numIns
+                                           : processor->getMainBusNumInputChannels();
+}
+
+int StandalonePluginHolder::getNumOutputChannels() const
+{
+    if (processor == nullptr)
+        return 0;
+
+    return channelConfiguration.size() > 0 ? (int) channelConfiguration[0].numOuts
+                                           : processor->getMainBusNumOutputChannels();
+}
+
+//==============================================================================
+void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName);
+    reloadPluginState();
+    startPlaying();
+
+    if (autoOpenMidiDevices)
+        startTimer (500);
+}
+
+void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    std::unique_ptr<juce::XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        // The stored setup is outside input: it goes through the same guard as
+        // every other XML text the program reads. A text that is refused or does
+        // not parse counts as absent; JUCE ignores any element not named
+        // "DEVICESETUP" and opens the default device when the named one fails.
+        savedState = XmlInputGuard::parse (settings->getValue ("audioSetup"));
+
+        // The value tells its listeners later, on the message loop; the audio
+        // thread must not wait for that to hear the stored choice.
+        const auto storedMute = settings->getBoolValue ("shouldMuteInput", true);
+        shouldMuteInput.setValue (storedMute);
+        muteInput = storedMute;
+    }
+
+    const auto inputChannels = enableAudioInput ? getNumInputChannels() : 0;
+    const auto outputChannels = getNumOutputChannels();
+
+    deviceManager.initialise (inputChannels, outputChannels, savedState.get(), true, preferredDefaultDeviceName, nullptr);
+
+    // A stored setup can name a device that opens but with none of its output
+    // channels active (a channel mask that is garbage, or from another device):
+    // the program would run silent with no sign why. Such a setup counts as a
+    // bad one, and the default device is used instead.
+    if (savedState != nullptr && outputChannels > 0)
+    {
+        const auto* device = deviceManager.getCurrentAudioDevice();
+
+        if (device == nullptr || device->getActiveOutputChannels().isZero())
+        {
+            deviceManager.closeAudioDevice();
+            deviceManager.initialise (inputChannels, outputChannels, nullptr, true, preferredDefaultDeviceName, nullptr);
+        }
+    }
+}
+
+void StandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    const auto xml = deviceManager.createStateXml();
+    settings->setValue ("audioSetup", xml.get());
+    settings->setValue ("shouldMuteInput", (bool) shouldMuteInput.getValue());
+}
+
+void StandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    settings->setValue ("filterState", data.toBase64Encoding());
+}
+
+void StandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+
+    if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void StandalonePluginHolder::startPlaying()
+{
+    player.setProcessor (processor.get());
+}
+
+void StandalonePluginHolder::stopPlaying()
+{
+    player.setProcessor (nullptr);
+}
+
+//==============================================================================
+void StandalonePluginHolder::getConfiguredChannelMaxima (int& maxInputs, int& maxOutputs) const
+{
+    maxInputs = 0;
+    maxOutputs = 0;
+
+    if (channelConfiguration.size() > 0)
+    {
+        const auto& defaultConfig = channelConfiguration.getReference (0);
+        maxInputs = juce::jmax (0, (int) defaultConfig.numIns);
+        maxOutputs = juce::jmax (0, (int) defaultConfig.numOuts);
+    }
+}
+
+std::unique_ptr<StandalonePluginHolder::SettingsComponent> StandalonePluginHolder::createSettingsComponent()
+{
+    int maxInputs, maxOutputs;
+    getConfiguredChannelMaxima (maxInputs, maxOutputs);
+
+    return std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+}
+
+void StandalonePluginHolder::showAudioSettingsDialog()
+{
+    int maxInputs, maxOutputs;
+    getConfiguredChannelMaxima (maxInputs, maxOutputs);
+
+    if (processor != nullptr)
+    {
+        if (auto* bus = processor->getBus (true, 0))
+            maxInputs = juce::jmax (0, bus->getDefaultLayout().size());
+
+        if (auto* bus = processor->getBus (false, 0))
+            maxOutputs = juce::jmax (0, bus->getDefaultLayout().size());
+    }
+
+    auto content = std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+    content->setSize (500, 550);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = TRANS ("Audio/MIDI Settings");
+    options.dialogBackgroundColour = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setOwned (content.release());
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}
+
+StandalonePluginHolder* StandalonePluginHolder::getInstance()
+{
+    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone)
+        return nullptr;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<StandaloneFilterWindow*> (desktop.getComponent (i)))
+            return window->getPluginHolder();
+
+    return nullptr;
+}
+
+//==============================================================================
+void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                                               int numInputChannels,
+                                                               float* const* outputChannelData,
+                                                               int numOutputChannels,
+                                                               int numSamples,
+                                                               const juce::AudioIODeviceCallbackContext& context)
+{
+    if (muteInput.load())
+    {
+        // The silent buffer covers the block the device announced. A device that
+        // delivers more channels or samples than that gets no inputs at all
+        // rather than a read past the buffer's end.
+        if (numSamples <= emptyBuffer.getNumSamples() && numInputChannels <= emptyBuffer.getNumChannels())
+        {
+            emptyBuffer.clear();
+            inputChannelData = emptyBuffer.getArrayOfReadPointers();
+        }
+        else
+        {
+            inputChannelData = nullptr;
+            numInputChannels = 0;
+        }
+    }
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                             numSamples, context);
+}
+
+void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
+    emptyBuffer.clear();
+
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void StandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    emptyBuffer.setSize (0, 0);
+}
+
+//==============================================================================
+void StandalonePluginHolder::timerCallback()
+{
+    const auto newMidiDevices = juce::MidiInput::getAvailableDevices();
+
+    if (newMidiDevices == lastMidiDevices)
+        return;
+
+    for (const auto& oldDevice : lastMidiDevices)
+        if (! newMidiDevices.contains (oldDevice))
+            deviceManager.setMidiInputDeviceEnabled (oldDevice.identifier, false);
+
+    for (const auto& newDevice : newMidiDevices)
+        if (! lastMidiDevices.contains (newDevice))
+            deviceManager.setMidiInputDeviceEnabled (newDevice.identifier, true);
+
+    lastMidiDevices = newMidiDevices;
+}
+
+void StandalonePluginHolder::valueChanged (juce::Value& value)
+{
+    muteInput = (bool) value.getValue();
+}
+} // namespace QorStandalone

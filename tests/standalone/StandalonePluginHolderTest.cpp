@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "StandaloneTestSupport.h"
+#include "core/OutputStage.h"
+#include "core/ParameterSpec.h"
+#include "core/ProgramBank.h"
+#include "standalone/StandalonePluginHolder.h"
+
+using QorStandalone::StandalonePluginHolder;
+using namespace kestrum::test;
+
+namespace
+{
+/** The JACK device as the device panel stores it. */
+const char* const jackSetup = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>";
+
+class StandalonePluginHolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! jackServerExpected())
+            GTEST_SKIP() << "no JACK server named (CTest starts one and sets JACK_DEFAULT_SERVER)";
+        ASSERT_TRUE (jackServerRuns()) << "the JACK server " << std::getenv ("JACK_DEFAULT_SERVER") << " does not answer";
+    }
+
+    std::unique_ptr<StandalonePluginHolder> makeHolder()
+    {
+        return std::make_unique<StandalonePluginHolder> (settings.properties.get(), juce::String(), stereoOutOnly());
+    }
+
+    /** Plays a note through the road MIDI inputs take (the player's collector)
+        and waits until the output meter shows sound. */
+    static bool soundsAfterNoteOn (StandalonePluginHolder& holder)
+    {
+        auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+        message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        holder.player.handleIncomingMidiMessage (nullptr, message);
+
+        return waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; }, 3000);
+    }
+
+    StandaloneSettings settings;
+};
+
+TEST_F (StandalonePluginHolderTest, OpensTheDeviceForTwoOutputsAndPlaysMidiFromThePlayersCollector)
+{
+    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    auto holder = makeHolder();
+
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+    EXPECT_FALSE (holder->getProcessorHasPotentialFeedbackLoop());
+
+    // The player prepared the processor for the device, not for the 44100/512 set at creation.
+    ASSERT_TRUE (waitFor ([&] { return holder->processor->getSampleRate() == device->getCurrentSampleRate(); }));
+    EXPECT_EQ (holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (holder->processor->getBlockSize(), device->getCurrentBufferSizeSamples());
+
+    EXPECT_TRUE (soundsAfterNoteOn (*holder));
+}
+
+TEST_F (StandalonePluginHolderTest, WritesTheSettingsKeysAndRestoresParametersProgramAndDeviceOnTheNextStart)
+{
+    const auto volume = findParameterIndex ("sld_Volume");
+    const auto leakage = findParameterIndex ("sld_Leakage");
+
+    {
+        auto holder = makeHolder();
+        // A choice made on the device panel (the first output pair ticked) becomes the explicit setup.
+        holder->deviceManager.setCurrentAudioDeviceType ("JACK", true);
+        auto setup = holder->deviceManager.getAudioDeviceSetup();
+        setup.outputDeviceName = "system";
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.clear();
+        setup.outputChannels.setRange (0, 2, true);
+        ASSERT_EQ (holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+
+        auto& organ = organOf (*holder);
+        organ.setCurrentProgram (2);
+        organ.getParameters()[volume]->setValueNotifyingHost (0.25f);
+        organ.getParameters()[leakage]->setValueNotifyingHost (0.75f);
+        holder->getMuteInputValue() = false;
+        holder->savePluginState();
+    }
+
+    settings.reopen();
+    for (const auto* key : { "audioSetup", "shouldMuteInput", "filterState" })
+        EXPECT_TRUE (settings.properties->containsKey (key)) << key;
+
+    const auto audioSetup = settings.properties->getXmlValue ("audioSetup");
+    ASSERT_NE (audioSetup, nullptr);
+    EXPECT_EQ (audioSetup->getTagName(), "DEVICESETUP");
+    EXPECT_EQ (audioSetup->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_FALSE (settings.properties->getBoolValue ("shouldMuteInput", true));
+
+    auto holder = makeHolder();
+    auto& organ = organOf (*holder);
+    EXPECT_EQ (organ.getCurrentProgram(), 2);
+    EXPECT_NEAR (organ.getParameters()[volume]->getValue(), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (organ.getParameters()[leakage]->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue());
+    EXPECT_FALSE (holder->muteInput.load());
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice()->getTypeName(), "JACK");
+}
+
+TEST_F (StandalonePluginHolderTest, ABadOrForeignAudioSetupFallsBackToTheDefaultDevice)
+{
+    juce::String deepNesting;
+    for (int i = 0; i < 5000; ++i)
+        deepNesting << "<DEVICESETUP>";
+
+    const struct
+    {
+        const char* name;
+        juce::String audioSetup;
+    } cases[] = {
+        { "not XML", "this is not a device setup" },
+        { "foreign element", "<SOMETHINGELSE deviceType=\"JACK\"/>" },
+        { "device type of another platform", "<DEVICESETUP deviceType=\"ASIO\" audioOutputDeviceName=\"Gone Card\"/>" },
+        { "device that is gone", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"no such client\"/>" },
+        { "absurd numbers", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioDeviceRate=\"-5\" "
+                            "audioDeviceBufferSize=\"2000000000\" audioDeviceInChans=\"111111111\"/>" },
+        { "no output channel", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioDeviceOutChans=\"zz\"/>" },
+        { "entity declarations", "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                                 "<DEVICESETUP deviceType=\"&b;\"/>" },
+        { "runaway nesting", deepNesting },
+        { "MIDI input that does not exist", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\">"
+                                            "<MIDIINPUT name=\"Gone Keyboard\" identifier=\"gone\"/></DEVICESETUP>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settings.properties->setValue ("audioSetup", c.audioSetup);
+
+        auto holder = makeHolder();
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_TRUE (device->isPlaying());
+        EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+        EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+        EXPECT_TRUE (soundsAfterNoteOn (*holder));
+    }
+}
+
+TEST_F (StandalonePluginHolderTest, ABadFilterStateLeavesTheFirstProgramOfTheBank)
+{
+    juce::MemoryBlock foreignBlob;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), foreignBlob);
+    juce::MemoryBlock truncatedBlob;
+    {
+        auto holder = makeHolder();
+        holder->processor->getStateInformation (truncatedBlob);
+        truncatedBlob.setSize (truncatedBlob.getSize() / 2);
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::String filterState;
+    } cases[] = {
+        { "empty", "" },
+        { "not base64", "%%% not a state %%%" },
+        { "base64 of noise", juce::MemoryBlock ("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9).toBase64Encoding() },
+        { "another plug-in's state", foreignBlob.toBase64Encoding() },
+        { "truncated state", truncatedBlob.toBase64Encoding() },
+        { "size larger than the data", "99999999.VMjLg3NB" },
+    };
+
+    std::vector<float> firstProgram;
+    {
+        auto holder = makeHolder();
+        for (auto* p : holder->processor->getParameters())
+            firstProgram.push_back (p->getValue());
+        EXPECT_EQ (holder->processor->getCurrentProgram(), 0);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settings.properties->setValue ("filterState", c.filterState);
+
+        auto holder = makeHolder();
+        EXPECT_EQ (holder->processor->getCurrentProgram(), 0);
+        for (size_t i = 0; i < firstProgram.size(); ++i)
+            EXPECT_EQ (holder->processor->getParameters()[(int) i]->getValue(), firstProgram[i]) << kParameterSpecs[i].id;
+        EXPECT_TRUE (soundsAfterNoteOn (*holder));
+    }
+}
+
+TEST_F (StandalonePluginHolderTest, MutingFollowsItsValueAndNoInputReachesTheProcessorWithoutInputChannels)
+{
+    for (const bool storedMute : { true, false })
+    {
+        SCOPED_TRACE (storedMute ? "muted" : "not muted");
+        settings.properties->setValue ("shouldMuteInput", storedMute);
+
+        auto holder = makeHolder();
+        EXPECT_EQ ((bool) holder->getMuteInputValue().getValue(), storedMute);
+        EXPECT_EQ (holder->muteInput.load(), storedMute);
+        holder->getMuteInputValue() = ! storedMute;
+        pumpMessages (20);
+        EXPECT_EQ (holder->muteInput.load(), ! storedMute);
+
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+        EXPECT_EQ (holder->processor->getTotalNumInputChannels(), 0);
+    }
+
+    // Only a configuration with inputs and outputs can feed back.
+    settings.properties->setValue ("audioSetup", juce::String (jackStereoInAndOutSetup));
+    settings.properties->removeValue ("shouldMuteInput");
+    StandalonePluginHolder holder (settings.properties.get(), {}, stereoInAndOut());
+    EXPECT_TRUE (holder.getProcessorHasPotentialFeedbackLoop());
+    EXPECT_TRUE (holder.muteInput.load());
+}
+
+TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangingItsBlockSize)
+{
+    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    auto holder = makeHolder();
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+
+    holder->deviceManager.closeAudioDevice();
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (holder->emptyBuffer.getNumChannels(), 0);
+
+    holder->deviceManager.restartLastAudioDevice();
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (soundsAfterNoteOn (*holder));
+
+    // Stopping playback keeps the device running; it delivers silence.
+    holder->stopPlaying();
+    pumpMessages (100);
+    EXPECT_TRUE (holder->deviceManager.getCurrentAudioDevice()->isPlaying());
+    holder->startPlaying();
+    EXPECT_TRUE (soundsAfterNoteOn (*holder));
+}
+
+/** Registered on the holder's device manager; notes whether the holder still
+    had its processor when the device stopped for good. */
+struct DeviceStopProbe : public juce::AudioIODeviceCallback
+{
+    explicit DeviceStopProbe (StandalonePluginHolder& h) : holder (h) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override {}
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override
+    {
+        ++stops;
+        processorPresentAtStop = holder.processor != nullptr;
+    }
+
+    StandalonePluginHolder& holder;
+    int stops = 0;
+    bool processorPresentAtStop = true;
+};
+
+TEST_F (StandalonePluginHolderTest, TheProcessorIsGoneBeforeTheDeviceClosesAndTheSetupIsSavedInBetween)
+{
+    settings.properties->setValue ("audioSetup", juce::String (jackSetup));
+    auto holder = makeHolder();
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+
+    DeviceStopProbe probe (*holder);
+    holder->deviceManager.addAudioCallback (&probe);
+    settings.properties->removeValue ("audioSetup");
+
+    holder.reset();
+
+    EXPECT_EQ (probe.stops, 1);
+    EXPECT_FALSE (probe.processorPresentAtStop);
+    EXPECT_TRUE (settings.properties->containsKey ("audioSetup"));
+}
+
+TEST_F (StandalonePluginHolderTest, WithoutSettingsNothingIsReadOrWritten)
+{
+    StandalonePluginHolder holder (nullptr, {}, stereoOutOnly());
+    holder.savePluginState();
+    EXPECT_NE (holder.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (holder.processor->getCurrentProgram(), 0);
+    EXPECT_FALSE (settings.file().existsAsFile());
+}
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+// Helpers shared by the standalone application's tests: a settings file in a
+// temporary home, and waiting on the message thread for the audio thread.
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
+#include "core/PluginProjectAudioProcessor.h"
+#include "standalone/StandalonePluginHolder.h"
+
+namespace kestrum::test
+{
+/** A temporary home (so the processor's own files stay out of the user's) and
+    an XML properties file in it, standing for the application's settings. */
+struct StandaloneSettings
+{
+    StandaloneSettings()
+    {
+        reopen();
+    }
+
+    /** Writes pending changes and reads the file again, as the next start would. */
+    void reopen()
+    {
+        if (properties != nullptr)
+            properties->saveIfNeeded();
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Kestrum";
+        options.filenameSuffix = ".settings";
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = -1;
+        properties = std::make_unique<juce::PropertiesFile> (file(), options);
+    }
+
+    juce::File file() const { return home.getHome().getChildFile ("Kestrum.settings"); }
+
+    ScopedTemporaryHome home;
+    std::unique_ptr<juce::PropertiesFile> properties;
+};
+
+/** The program's fixed channel configuration: 0 inputs, 2 outputs. */
+inline juce::Array<QorStandalone::StandalonePluginHolder::PluginInOuts> stereoOutOnly()
+{
+    juce::Array<QorStandalone::StandalonePluginHolder::PluginInOuts> channels;
+    channels.add ({ 0, 2 });
+    return channels;
+}
+
+/** A configuration with audio inputs and outputs (which the program never
+    uses), and the JACK setup that gives it two of each. */
+inline juce::Array<QorStandalone::StandalonePluginHolder::PluginInOuts> stereoInAndOut()
+{
+    juce::Array<QorStandalone::StandalonePluginHolder::PluginInOuts> channels;
+    channels.add ({ 2, 2 });
+    return channels;
+}
+
+inline const char* const jackStereoInAndOutSetup =
+    "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
+    "audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>";
+
+/** Pumps the message loop until the condition holds or the time is up; returns the condition. */
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (10);
+    }
+
+    return true;
+}
+
+inline PluginProjectAudioProcessor& organOf (QorStandalone::StandalonePluginHolder& holder)
+{
+    return *dynamic_cast<PluginProjectAudioProcessor*> (holder.processor.get());
+}
+
+/** True when the run names a JACK server to use (CTest's fixture starts it). */
+inline bool jackServerExpected()
+{
+    return std::getenv ("JACK_DEFAULT_SERVER") != nullptr;
+}
+
+/** True when a JACK server answers (the tests' fixture starts one). */
+inline bool jackServerRuns()
+{
+    juce::AudioDeviceManager manager;
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    manager.createAudioDeviceTypes (types);
+
+    for (auto* type : types)
+    {
+        if (type->getTypeName() == "JACK")
+        {
+            type->scanForDevices();
+            return type->getDeviceNames (false).contains ("system");
+        }
+    }
+
+    return false;
+}
+} // namespace kestrum::test

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts or stops a JACK server on the dummy backend (no sound card needed),
+# under its own server name so that parallel runs never share one.
+# Usage: tools/jack-dummy-server.sh start|stop <server-name> <pid-file>
+set -uo pipefail
+
+action="$1"
+name="$2"
+pid_file="$3"
+
+stop_server() {
+    if [ -f "$pid_file" ]; then
+        pid="$(cat "$pid_file")"
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -TERM "$pid" 2>/dev/null
+            for _ in $(seq 50); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -KILL "$pid" 2>/dev/null
+        fi
+        rm -f "$pid_file"
+    fi
+}
+
+case "$action" in
+    start)
+        stop_server
+        # Detached from the caller's output, so CTest does not wait for it. A
+        # long client timeout keeps a client that a loaded machine slows down
+        # from being thrown out of the graph.
+        setsid jackd --no-realtime -t 10000 -n "$name" -d dummy -r 48000 -p 512 -C 2 -P 2 \
+            </dev/null >"$pid_file.log" 2>&1 &
+        echo $! >"$pid_file"
+        if ! timeout 15 jack_wait -w -t 10 -s "$name" >/dev/null; then
+            echo "JACK server $name did not start:" >&2
+            cat "$pid_file.log" >&2
+            stop_server
+            exit 1
+        fi
+        echo "JACK server $name runs (pid $(cat "$pid_file"))"
+        ;;
+    stop)
+        stop_server
+        ;;
+    *)
+        echo "usage: $0 start|stop <server-name> <pid-file>" >&2
+        exit 2
+        ;;
+esac
