@@ -17,16 +17,6 @@ namespace
 {
 const char* const kProductName = "Kestrum";
 
-/** A global-settings file that could crash the XML parser (a document type
-    definition, entities, runaway nesting) is treated like one that does not
-    parse: it is emptied, so every setting takes its default and the next save
-    writes a clean file. */
-void neutraliseUnsafeSettingsFile (const juce::File& file)
-{
-    if (file.existsAsFile() && ! XmlInputGuard::isSafeToParse (file.loadFileAsString()))
-        file.replaceWithText ({});
-}
-
 std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (const ParameterSpec& spec)
 {
     const bool discrete = spec.id.startsWith ("cmb") || spec.id.startsWith ("btn") || spec.maxValue > 1.0f;
@@ -58,7 +48,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + options.filenameSuffix);
-    neutraliseUnsafeSettingsFile (globalsFile);
+    // The file may come from anywhere: JUCE's reader only ever sees a checked copy.
+    XmlInputGuard::prepareSettingsFile (globalsFile);
     globalSettings = std::make_unique<juce::PropertiesFile> (globalsFile, options);
     globalSettings->save();
 
@@ -286,7 +277,7 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's own getXmlFromBinary, with the text checked before it is parsed.
+    // JUCE's own getXmlFromBinary rules, read by the parser for outside text.
     auto xml = XmlInputGuard::parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -371,7 +362,7 @@ juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& 
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
 {
-    neutraliseUnsafeSettingsFile (globalSettings->getFile());
+    XmlInputGuard::prepareSettingsFile (globalSettings->getFile());
     globalSettings->reload();
     midiChannel = integerValueOf (getGlobalSetting ("MidiChannel", "17"));
     receiveProgramChange = getGlobalSetting ("ReceiveMidiPC", "1") == "1";

@@ -1,13 +1,15 @@
 #include "Program.h"
 
+#include "core/XmlInputGuard.h"
+
 Program Program::fromXml (const juce::XmlElement& programElement)
 {
     Program program;
-    program.id = programElement.getIntAttribute ("ID");
+    program.id = XmlInputGuard::getIntAttribute (programElement, "ID");
     program.name = programElement.getStringAttribute ("Name");
     program.description = programElement.getStringAttribute ("Description");
     program.favorite = programElement.getBoolAttribute ("Favorite", false);
-    program.programChange = programElement.getIntAttribute ("ProgramChange");
+    program.programChange = XmlInputGuard::getIntAttribute (programElement, "ProgramChange");
 
     for (auto* child : programElement.getChildIterator())
     {

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 const char* const defaultProgramName = "DEFAULT PROGRAM";
 const char* const notLoadedName = "PROGRAMS NOT LOADED!";
 const char* const emptyProgramName = "Empty Program";
+
+/** A temporary file older than this cannot belong to a write still under way. */
+const juce::RelativeTime staleTemporaryFileAge = juce::RelativeTime::minutes (1);
 
 /** A stored value as it may reach a parameter: text-valued entries (negative
     values) and values that are not finite are skipped, the rest is held to 0..1. */
@@ -59,8 +63,23 @@ ProgramBank::ProgramBank (const juce::File& folderToUse,
 {
     const juce::ScopedLock sl (bankLock);
 
+    removeStaleTemporaryFiles();
+
     if (! loadBank())
         restoreFactoryBank();
+}
+
+void ProgramBank::removeStaleTemporaryFiles()
+{
+    // The names juce::TemporaryFile gives beside the bank file and its backup:
+    // ".Kestrum_temp1a2b3c.programs", ".Kestrum.programs_temp1a2b3c.bak".
+    const auto patterns = "." + bankFile.getFileNameWithoutExtension() + "_temp*" + bankFile.getFileExtension() + ";"
+                          + "." + backupFile.getFileNameWithoutExtension() + "_temp*" + backupFile.getFileExtension();
+    const auto oldest = juce::Time::getCurrentTime() - staleTemporaryFileAge;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, patterns))
+        if (file.getLastModificationTime() < oldest)
+            file.deleteFile();
 }
 
 juce::String ProgramBank::bankNameForProduct (const juce::String& productName)
@@ -215,16 +234,25 @@ int ProgramBank::saveProgram (const juce::String& name)
     }
 
     const bool overwrite = programElement != nullptr;
-    const auto overwrittenId = overwrite ? programElement->getIntAttribute ("ID") : 0;
+    const auto overwrittenId = overwrite ? XmlInputGuard::getIntAttribute (*programElement, "ID") : 0;
 
     if (! overwrite)
     {
         // Other instances share the file: the new id must be free there too.
-        auto newId = getNextFreeProgramId();
+        // Ids are not reused, so a bank that holds the largest int is full.
+        auto largestId = -1;
+
+        for (const auto& program : programs)
+            largestId = juce::jmax (largestId, program.id);
 
         for (auto* child : root->getChildIterator())
             if (child->hasAttribute ("ID"))
-                newId = juce::jmax (newId, child->getIntAttribute ("ID") + 1);
+                largestId = juce::jmax (largestId, XmlInputGuard::getIntAttribute (*child, "ID"));
+
+        if (largestId == std::numeric_limits<int>::max())
+            return -1;
+
+        const auto newId = largestId + 1;
 
         programElement = root->createNewChildElement ("Program");
         programElement->setAttribute ("ID", newId);
@@ -436,7 +464,8 @@ int ProgramBank::getNextFreeProgramId() const
     for (const auto& program : programs)
         largest = juce::jmax (largest, program.id);
 
-    return largest + 1;
+    // Saturates: the largest int is returned when it is taken, and a store refuses it.
+    return largest == std::numeric_limits<int>::max() ? largest : largest + 1;
 }
 
 Program ProgramBank::createDefaultProgram() const
@@ -517,7 +546,7 @@ juce::String ProgramBank::setStateFromXml (const juce::String& xmlText)
     if (programElement == nullptr)
         return {};
 
-    const auto programIndex = programElement->getIntAttribute ("ProgramIndex", 0);
+    const auto programIndex = XmlInputGuard::getIntAttribute (*programElement, "ProgramIndex", 0);
 
     if (juce::isPositiveAndBelow (programIndex, programs.size()))
         currentProgramIndex = programIndex;

@@ -28,7 +28,8 @@ class ProgramBank
 public:
     /** Loads the bank from folder/<bankName>.programs; when that fails (first
         start, unreadable file, foreign root), writes the factory bank in its
-        place. The parameters are not owned and must outlive the bank; their
+        place. Temporary files that an interrupted write left beside the bank
+        file or its backup, older than a minute, are removed first. The parameters are not owned and must outlive the bank; their
         index in the processor selects their row of kParameterSpecs. */
     ProgramBank (const juce::File& folder,
                  const juce::String& bankName,
@@ -53,7 +54,8 @@ public:
         Returns the current program index (overwrite; the overwritten program's
         index when no program of the list is current) or the new program's index
         (append), or -1 when nothing was stored: the file exists but does not
-        parse or has another root, the backup failed, or the write failed. */
+        parse or has another root, a new program would need an id past the
+        largest int, the backup failed, or the write failed. */
     int saveProgram (const juce::String& name);
 
     /** Removes the program at this index from the file (no backup). When that
@@ -95,7 +97,9 @@ public:
     /** The number of programs in the list (no copy; fit for the audio thread). */
     int getNumPrograms() const;
 
-    /** One more than the largest id in the list, counting from -1. */
+    /** One more than the largest id in the list, counting from -1; the largest
+        int when the list holds it (that id is then taken: no new program can be
+        stored, and saveProgram returns -1). */
     int getNextFreeProgramId() const;
 
     /** A "NEW PROGRAM" record with the next free id and the table defaults. */
@@ -123,6 +127,7 @@ private:
     /** The row id of a processor parameter (by its index), empty when outside the table. */
     static juce::String getRowId (const juce::AudioProcessorParameter& parameter);
 
+    void removeStaleTemporaryFiles();
     bool hasBankRoot (const juce::XmlElement& root) const;
     juce::XmlElement* findProgramElementById (const juce::XmlElement& root, int id) const;
     void applyProgramValues (const juce::XmlElement& programElement);

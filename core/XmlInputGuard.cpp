@@ -1,184 +1,290 @@
 #include "XmlInputGuard.h"
 
+#include <pugixml.hpp>
+
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
-bool startsWith (const char* p, const char* end, const char* literal) noexcept
-{
-    for (; *literal != 0; ++p, ++literal)
-        if (p >= end || *p != *literal)
-            return false;
+/** Processing instructions and document type declarations are kept as nodes
+    so that they can be refused; comments are dropped, as JUCE drops them.
+    Attribute values keep their white space as written (JUCE does not fold it),
+    line ends in text become "\n" (as JUCE makes them). */
+constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol
+                                      | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_pi;
 
+/** A text from the parser as a juce::String; false when it is not valid UTF-8
+    (a character reference can name a surrogate, which the parser encodes). */
+bool toJuceString (const char* text, juce::String& result)
+{
+    const auto numBytes = std::strlen (text);
+
+    if (! XmlInputGuard::isValidUtf8 (text, numBytes))
+        return false;
+
+    result = juce::String::fromUTF8 (text, (int) numBytes);
     return true;
 }
 
-bool startsWithIgnoringCase (const char* p, const char* end, const char* upperCaseLiteral) noexcept
+/** The name of an element or attribute, when juce::XmlElement accepts it. */
+bool toXmlName (const char* text, juce::String& result)
 {
-    for (; *upperCaseLiteral != 0; ++p, ++upperCaseLiteral)
+    return toJuceString (text, result) && juce::XmlElement::isValidXmlName (result);
+}
+
+/** Copies the attributes, keeping the first of duplicate names (the one
+    JUCE's getters find). */
+bool copyAttributes (const pugi::xml_node& source, juce::XmlElement& target)
+{
+    int count = 0;
+
+    for (auto attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute())
     {
-        if (p >= end)
+        if (++count > XmlInputGuard::maxAttributesPerElement)
             return false;
 
-        auto c = *p;
-        if (c >= 'a' && c <= 'z')
-            c = (char) (c - 'a' + 'A');
+        juce::String name, value;
 
-        if (c != *upperCaseLiteral)
+        if (! toXmlName (attribute.name(), name) || ! toJuceString (attribute.value(), value))
             return false;
+
+        if (! target.hasAttribute (name))
+            target.setAttribute (name, value);
     }
 
     return true;
 }
 
-/** Moves p past the next occurrence of the terminator; to end when there is none. */
-const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
+/** Builds the element tree of the parsed document the way JUCE's parser builds
+    it: runs of text merged and dropped when they hold only white space, each
+    CDATA section a text element of its own. Works through an explicit list of
+    elements still to fill, never by recursion. nullptr when anything in the
+    document is refused. */
+std::unique_ptr<juce::XmlElement> convert (const pugi::xml_node& documentElement)
 {
-    for (; p < end; ++p)
-        if (startsWith (p, end, terminator))
-            return p + std::strlen (terminator);
-
-    return end;
-}
-
-bool holdsDeclaration (const char* p, const char* end) noexcept
-{
-    for (; p < end; ++p)
-        if (*p == '<' && p + 1 < end && p[1] == '!'
-            && (startsWithIgnoringCase (p + 2, end, "DOCTYPE") || startsWithIgnoringCase (p + 2, end, "ENTITY")))
-            return true;
-
-    return false;
-}
-
-bool isWhitespace (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-/** The deepest element nesting of the text, following the tokens the way JUCE's
-    parser reads them (comments, processing instructions and CDATA sections are
-    skipped, quoted attribute values may hold any character). Stops counting as
-    soon as the limit is passed. Where the text is malformed the count errs on the
-    high side: JUCE's parser stops at the first error. */
-int deepestNesting (const char* p, const char* end, int limit) noexcept
-{
-    int depth = 0, deepest = 0;
-
-    while (p < end)
+    struct Pending
     {
-        if (*p != '<')
+        pugi::xml_node source;
+        juce::XmlElement* target;
+        int depth;
+    };
+
+    juce::String rootName;
+
+    if (! toXmlName (documentElement.name(), rootName))
+        return {};
+
+    auto root = std::make_unique<juce::XmlElement> (rootName);
+    std::vector<Pending> pending { { documentElement, root.get(), 1 } };
+    std::vector<juce::XmlElement*> children;
+
+    while (! pending.empty())
+    {
+        const auto item = pending.back();
+        pending.pop_back();
+
+        if (item.depth > XmlInputGuard::maxDepth || ! copyAttributes (item.source, *item.target))
+            return {};
+
+        children.clear();
+        juce::String text;
+        bool inText = false;
+
+        const auto endText = [&]
         {
-            ++p;
-            continue;
+            if (inText && text.containsNonWhitespaceChars())
+                children.push_back (juce::XmlElement::createTextElement (text));
+
+            text.clear();
+            inText = false;
+        };
+
+        // Elements made below are owned by `children` until they are added to
+        // their parent, so a refusal half way must free them.
+        const auto refuse = [&]
+        {
+            for (auto* child : children)
+                delete child;
+
+            return std::unique_ptr<juce::XmlElement>();
+        };
+
+        for (auto node = item.source.first_child(); node; node = node.next_sibling())
+        {
+            switch (node.type())
+            {
+                case pugi::node_pcdata:
+                {
+                    juce::String part;
+
+                    if (! toJuceString (node.value(), part))
+                        return refuse();
+
+                    text += part;
+                    inText = true;
+                    break;
+                }
+
+                case pugi::node_cdata:
+                {
+                    endText();
+                    juce::String part;
+
+                    if (! toJuceString (node.value(), part))
+                        return refuse();
+
+                    children.push_back (juce::XmlElement::createTextElement (part));
+                    break;
+                }
+
+                case pugi::node_element:
+                {
+                    endText();
+                    juce::String name;
+
+                    if (item.depth >= XmlInputGuard::maxDepth || ! toXmlName (node.name(), name))
+                        return refuse();
+
+                    auto* child = new juce::XmlElement (name);
+                    children.push_back (child);
+                    pending.push_back ({ node, child, item.depth + 1 });
+                    break;
+                }
+
+                case pugi::node_comment:
+                    break;
+
+                case pugi::node_null:
+                case pugi::node_document:
+                case pugi::node_pi:
+                case pugi::node_declaration:
+                case pugi::node_doctype:
+                default:
+                    return refuse();
+            }
         }
 
-        if (startsWith (p, end, "<!--"))
-        {
-            p = skipPast (p + 4, end, "-->");
-            continue;
-        }
+        endText();
 
-        if (startsWith (p, end, "<?"))
-        {
-            p = skipPast (p + 2, end, "?>");
-            continue;
-        }
+        // Prepending from the back keeps the order and costs nothing per child
+        // (appending walks the whole list each time).
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            item.target->prependChildElement (*it);
 
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            p = skipPast (p + 9, end, "]]>");
-            continue;
-        }
-
-        if (startsWith (p, end, "</"))
-        {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p + 2, end, ">");
-            continue;
-        }
-
-        if (startsWith (p, end, "<!"))
-        {
-            p = skipPast (p + 2, end, ">");
-            continue;
-        }
-
-        // An opening tag: read up to its end, respecting quoted values.
-        deepest = juce::jmax (deepest, ++depth);
-
-        if (deepest > limit)
-            return deepest;
-
-        ++p;
-
-        while (p < end)
-        {
-            const auto c = *p;
-
-            if (isWhitespace (c))
-            {
-                ++p;
-            }
-            else if (startsWith (p, end, "<!--"))
-            {
-                p = skipPast (p + 4, end, "-->");
-            }
-            else if (startsWith (p, end, "<?"))
-            {
-                p = skipPast (p + 2, end, "?>");
-            }
-            else if (c == '"' || c == '\'')
-            {
-                ++p;
-                while (p < end && *p != c)
-                    ++p;
-                ++p;
-            }
-            else if (startsWith (p, end, "/>"))
-            {
-                --depth;
-                p += 2;
-                break;
-            }
-            else if (c == '>')
-            {
-                ++p;
-                break;
-            }
-            else
-            {
-                ++p;
-            }
-        }
+        children.clear();
     }
 
-    return deepest;
+    return root;
 }
 } // namespace
 
-bool XmlInputGuard::isSafeToParse (const juce::String& text)
+bool XmlInputGuard::isValidUtf8 (const void* data, size_t numBytes) noexcept
 {
-    const auto* begin = text.toRawUTF8();
-    const auto* end = begin + std::strlen (begin);
+    const auto* p = static_cast<const unsigned char*> (data);
+    const auto* end = p + numBytes;
 
-    return ! holdsDeclaration (begin, end) && deepestNesting (begin, end, maxDepth) <= maxDepth;
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        int following = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)
+        {
+            following = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            following = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            following = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false; // a continuation byte without a lead, or 0xf8 and above
+        }
+
+        if (end - p < following)
+            return false;
+
+        for (int i = 0; i < following; ++i)
+        {
+            const auto c = *p++;
+
+            if ((c & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (c & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const void* data, size_t numBytes)
+{
+    if (data == nullptr)
+        return {};
+
+    // The text ends at its first zero byte, as it does for a juce::String.
+    if (const auto* zero = std::memchr (data, 0, numBytes))
+        numBytes = (size_t) (static_cast<const char*> (zero) - static_cast<const char*> (data));
+
+    if (numBytes == 0 || ! isValidUtf8 (data, numBytes))
+        return {};
+
+    pugi::xml_document document;
+
+    if (document.load_buffer (data, numBytes, parseOptions, pugi::encoding_utf8).status != pugi::status_ok)
+        return {};
+
+    pugi::xml_node documentElement;
+
+    for (auto node = document.first_child(); node; node = node.next_sibling())
+    {
+        if (node.type() == pugi::node_pi || node.type() == pugi::node_doctype)
+            return {};
+
+        if (node.type() == pugi::node_element && ! documentElement)
+            documentElement = node;
+    }
+
+    if (! documentElement)
+        return {};
+
+    return convert (documentElement);
 }
 
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const juce::String& text)
 {
-    if (text.isEmpty() || ! isSafeToParse (text))
-        return {};
-
-    // Parsed from the text alone: the document has no source to resolve an
-    // external entity against.
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parseFile (const juce::File& file)
 {
-    return parse (file.loadFileAsString());
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return {};
+
+    return parse (bytes.getData(), bytes.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parseStateBlob (const void* data, int sizeInBytes)
@@ -193,5 +299,55 @@ std::unique_ptr<juce::XmlElement> XmlInputGuard::parseStateBlob (const void* dat
     if (length <= 0)
         return {};
 
-    return parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+    return parse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+}
+
+bool XmlInputGuard::prepareSettingsFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return file.replaceWithText ({});
+
+    const auto element = parse (bytes.getData(), bytes.getSize());
+
+    if (element == nullptr)
+        return bytes.isEmpty() || file.replaceWithText ({});
+
+    // The exact text PropertiesFile writes (XmlElement::writeTo with the default
+    // format), so only a file written by other hands is ever rewritten.
+    juce::MemoryOutputStream written;
+    element->writeTo (written, juce::XmlElement::TextFormat());
+
+    if (written.getMemoryBlock() == bytes)
+        return true;
+
+    return file.replaceWithData (written.getData(), written.getDataSize());
+}
+
+int XmlInputGuard::getIntAttribute (const juce::XmlElement& element, juce::StringRef attributeName, int defaultValue)
+{
+    if (! element.hasAttribute (attributeName))
+        return defaultValue;
+
+    auto p = element.getStringAttribute (attributeName).getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    // Held one past the largest int, which the end of the range then absorbs.
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        value = juce::jmin (limit, value * 10 + (juce::int64) (c - '0'));
+
+    if (negative)
+        value = -value;
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
 }

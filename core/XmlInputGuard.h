@@ -4,36 +4,73 @@
 
 #include <memory>
 
-/** Parses XML text that comes from outside the program (the bank file, a host's
-    saved state, the standalone application's saved state).
+/** Reads XML that comes from outside the program: the bank file and its backup,
+    a host's saved state, the global-settings file and the standalone
+    application's settings file.
 
-    JUCE's parser recurses once per nesting level and expands entities that a
-    document type declaration defines, so a small hostile text can exhaust the
-    stack. Every text is therefore checked before it reaches the parser: it is
-    refused when it holds a document type or entity declaration ("<!DOCTYPE",
-    "<!ENTITY", in any letter case) or nests elements deeper than maxDepth. The
-    texts this program writes nest three levels and carry no declarations. */
+    JUCE's own parser is not made for hostile text: it recurses once per nesting
+    level, can loop for ever on some malformed documents and reads past the end
+    of a text cut inside a UTF-8 sequence. Outside text is therefore never given
+    to it. The bytes are checked as UTF-8 first, then parsed by pugixml (an
+    iterative parser made for untrusted input) and converted, without recursion,
+    into the juce::XmlElement tree that JUCE's parser would have built for the
+    same document, so every reader above works on JUCE's classes unchanged.
+
+    A document is refused ("does not parse") when its bytes are not well-formed
+    UTF-8, when it is not well-formed XML, when it holds a document type
+    declaration or a processing instruction other than the XML declaration,
+    when it nests deeper than maxDepth, when an element carries more than
+    maxAttributesPerElement attributes, or when a tag or attribute name is not
+    one that juce::XmlElement accepts. Everything that juce::XmlElement::writeTo
+    produces is accepted and gives the same element tree as JUCE's parser.
+
+    Stateless and thread-safe: any thread may call it (the audio thread does, for
+    a MIDI program change), though it allocates while it parses. */
 class XmlInputGuard
 {
 public:
     /** The deepest element nesting accepted (the root counts as level 1). */
     static constexpr int maxDepth = 16;
 
-    /** True when the text holds no declaration and nests no deeper than maxDepth. */
-    static bool isSafeToParse (const juce::String& text);
+    /** The most attributes one element may carry. */
+    static constexpr int maxAttributesPerElement = 256;
 
-    /** The document element of the text, or nullptr when the text is refused or
-        does not parse. No external entity is ever resolved. */
+    /** True when the bytes are well-formed UTF-8: no truncated or overlong
+        sequence, no surrogate, nothing above U+10FFFF. */
+    static bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+    /** The document element of the UTF-8 text (which ends at its first zero
+        byte, if any), or nullptr when the text is refused or does not parse.
+        No external entity or file is ever read. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+
+    /** The same for a text already held as a juce::String. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** The text of a file (empty when it cannot be read), parsed as above. */
+    /** The same for the bytes of a file; nullptr when it cannot be read. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** The XML element held in a state blob written by
         juce::AudioProcessor::copyXmlToBinary (magic number, length, UTF-8 text),
-        read by the same rules as juce::AudioProcessor::getXmlFromBinary, but with
-        the text checked before it is parsed. nullptr when the blob is too short,
-        carries another magic number, a zero or negative length, or a text that
-        is refused or does not parse. */
+        read by the rules of juce::AudioProcessor::getXmlFromBinary: nullptr when
+        the blob is 8 bytes or shorter, carries another magic number, a zero
+        length or one with its top bit set, or a text that is refused or does
+        not parse. */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+
+    /** Makes a settings file safe for juce::PropertiesFile, which reads it with
+        JUCE's own parser, and must be called before a PropertiesFile is made
+        for (or reloads) the file. A file this class refuses is emptied, so every
+        setting takes its default, as for any file that does not parse. A file
+        it accepts is left alone when it holds exactly what JUCE writes for its
+        tree (every file a PropertiesFile saved), and is otherwise rewritten in
+        that form, with the same content. A missing file stays missing. Returns
+        false when the file had to be changed but could not be written. */
+    static bool prepareSettingsFile (const juce::File& file);
+
+    /** An integer attribute read like juce::XmlElement::getIntAttribute (leading
+        blanks, an optional minus sign, decimal digits), except that a number
+        outside the range of int is held at its nearest end instead of wrapping
+        round. defaultValue when the attribute is missing. */
+    static int getIntAttribute (const juce::XmlElement& element, juce::StringRef attributeName, int defaultValue = 0);
 };

@@ -181,6 +181,32 @@ TEST_F (StateFixture, BlobsThatAreNotStatesAreIgnored)
         EXPECT_EQ (processor.programChangedMessages, 0);
     }
 
+    // Found by attack: each crashed or hung the host; now they do not parse.
+    const auto stateBlob = [] (const char* text, size_t size)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) size);
+        out.write (text, size);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    const auto strayQuote = "<Kestrum><Program ProgramIndex=\"4\" \"" + juce::String::repeatedString ("<b>", 10000);
+
+    const juce::MemoryBlock hostile[] = {
+        stateBlob (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()),
+        stateBlob ("<Kestrum><?x?>x</Kestrum>", 25),
+        stateBlob ("<K>\xc5", 4),
+    };
+
+    for (const auto& h : hostile)
+    {
+        processor.setStateInformation (h.getData(), (int) h.getSize());
+        EXPECT_EQ (processor.programChangedMessages, 0);
+        EXPECT_EQ (processor.value ("sld_Volume"), 0.5f);
+        EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
+    }
+
     // A state with another root still sends the message, and changes nothing.
     juce::MemoryBlock other;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), other);

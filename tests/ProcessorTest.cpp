@@ -437,6 +437,61 @@ TEST_F (ProcessorTest, EmptyOrBadStoredTextsReadAsDefaults)
     EXPECT_EQ (processor->getTuningHz(), 440.0f);
 }
 
+TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
+{
+    // Found by attack: each of these crashed or hung the host, as a state or as
+    // the global-settings file.
+    const auto strayQuote = juce::String ("<Kestrum><Program ProgramIndex=\"4\" \"") + juce::String::repeatedString ("<b>", 10000);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock text;
+    } cases[] = {
+        { "stray quote before deep nesting", juce::MemoryBlock (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()) },
+        { "processing instruction after text", juce::MemoryBlock ("<Kestrum><?x?>x</Kestrum>", 25) },
+        { "cut inside a UTF-8 sequence", juce::MemoryBlock ("<K>\xc5", 4) },
+    };
+
+    processor->setCurrentProgram (1);
+    parameter ("sld_Volume").setValueNotifyingHost (0.25f);
+    MessageLog log;
+    processor->addActionListener (&log);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) c.text.getSize());
+        blob << c.text;
+        blob.writeByte (0);
+
+        processor->setStateInformation (blob.getData(), (int) blob.getDataSize());
+        pumpMessages (20);
+        EXPECT_EQ (log.count ("ProgramChanged"), 0);
+        EXPECT_EQ (processor->getCurrentProgram(), 1);
+        EXPECT_FLOAT_EQ (parameter ("sld_Volume").getValue(), 0.25f);
+    }
+
+    processor->removeAllActionListeners();
+    const auto globals = settingsFolder().getChildFile ("Kestrum.globals");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.reset();
+        ASSERT_TRUE (globals.replaceWithData (c.text.getData(), c.text.getSize()));
+
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+        EXPECT_EQ (processor->getMidiChannel(), 17);
+        EXPECT_EQ (processor->getTuningHz(), 440.0f);
+
+        const auto written = juce::parseXML (globals);
+        ASSERT_NE (written, nullptr) << "replaced by a clean file";
+        EXPECT_EQ (written->getTagName(), "PROPERTIES");
+    }
+}
+
 TEST_F (ProcessorTest, NumberOfProgramsDependsOnTheWrapper)
 {
     const struct

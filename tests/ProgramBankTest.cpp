@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <thread>
 
@@ -354,6 +355,103 @@ TEST_F (ProgramBankTest, NextFreeIdFollowsTheLargestIdOfTheList)
     EXPECT_EQ (bank.createDefaultProgram().id, 8);
 }
 
+TEST_F (ProgramBankTest, ABankHoldingTheLargestIdRefusesNewProgramsInsteadOfOverflowing)
+{
+    const struct
+    {
+        const char* what;
+        const char* ids;     // the "ID" texts in the file
+        int nextFreeId;      // from the list
+        bool appendAllowed;
+    } cases[] = {
+        { "largest int", "2147483647", std::numeric_limits<int>::max(), false },
+        { "beyond int, held at the largest", "99999999999", std::numeric_limits<int>::max(), false },
+        { "one below", "2147483646", std::numeric_limits<int>::max(), true },
+        { "smallest int only", "-2147483648", 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder folder;
+        Instance fresh (folder.getFolder());
+        const auto text = bankText ("<Program ID=\"" + juce::String (c.ids) + "\" Name=\"Top\"/>");
+        ASSERT_TRUE (fresh.bankFile().replaceWithText (text));
+        auto& bank = fresh.start();
+
+        EXPECT_EQ (bank.getNextFreeProgramId(), c.nextFreeId);
+        EXPECT_EQ (bank.saveProgram ("Top"), 0) << "overwriting stays possible";
+        const auto before = bytesOf (fresh.bankFile());
+        const auto stored = bank.saveProgram ("New");
+
+        if (c.appendAllowed)
+        {
+            EXPECT_EQ (stored, 1);
+            EXPECT_EQ (bank.getPrograms()[1].id, c.nextFreeId);
+        }
+        else
+        {
+            EXPECT_EQ (stored, -1) << "the failure the editor reports";
+            EXPECT_TRUE (bytesOf (fresh.bankFile()) == before);
+            EXPECT_EQ (bank.getPrograms().size(), 1);
+        }
+    }
+}
+
+TEST_F (ProgramBankTest, AnotherInstancesLargestIdInTheSharedFileAlsoRefusesTheStore)
+{
+    auto& bank = start();
+    auto root = parse (bankFile());
+    root->createNewChildElement ("Program")->setAttribute ("ID", "2147483647");
+    ASSERT_TRUE (root->writeTo (bankFile()));
+
+    EXPECT_EQ (bank.saveProgram ("New"), -1);
+    EXPECT_EQ (bank.getPrograms().size(), 5) << "the list is not rebuilt";
+}
+
+TEST_F (ProgramBankTest, TemporaryFilesLeftByAnInterruptedWriteAreRemovedOnTheNextStart)
+{
+    start();
+    const auto folder = temp.getFolder();
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    const struct
+    {
+        const char* name;
+        bool stale;
+        bool removed;
+    } cases[] = {
+        { ".Kestrum_temp1a2b3c4d.programs", true, true },
+        { ".Kestrum_tempffffffff2.programs", true, true },
+        { ".Kestrum.programs_temp1a2b3c4d.bak", true, true },
+        { ".Kestrum_temp5e6f7a8b.programs", false, false }, // another instance may be writing it now
+        { ".Kestrum_temp1a2b3c4d.globals", true, false },
+        { "Kestrum_temp1a2b3c4d.programs", true, false },
+        { ".Other_temp1a2b3c4d.programs", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("<Kestrum>half writ"));
+        if (c.stale)
+            ASSERT_TRUE (file.setLastModificationTime (anHourAgo));
+    }
+
+    const auto bankBefore = bytesOf (bankFile());
+    Instance next (folder);
+    next.start();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed);
+    }
+
+    EXPECT_TRUE (bytesOf (bankFile()) == bankBefore);
+    EXPECT_EQ (next.processor.getBank().getPrograms().size(), 5);
+}
+
 TEST_F (ProgramBankTest, ABankWithoutProgramsLoadsEmptyAndTheFirstStoreGetsIdZero)
 {
     bankFile().replaceWithText (bankText (""));
@@ -519,18 +617,25 @@ TEST_F (ProgramBankTest, FactoryRestoreReplacesTheBankAndBacksItUp)
 TEST (ProgramBankBadFiles, AnUnreadableBankIsKeptAsTheBackupAndTheFactoryBankTakesItsPlace)
 {
     const auto deep = juce::String::repeatedString ("<Program>", 100000);
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    auto cutInsideUtf8 = text ("<Kestrum>");
+    cutInsideUtf8.append ("\xc5", 1);
 
     const struct
     {
         const char* what;
-        juce::String text;
+        juce::MemoryBlock bytes;
     } cases[] = {
-        { "not XML", "this is no bank at all <<<" },
-        { "cut short", factoryBytes().toString().substring (0, 5000) },
-        { "empty file", "" },
-        { "recursive entity", "<?xml version=\"1.0\"?><!DOCTYPE Kestrum [<!ENTITY a \"&a;\">]><Kestrum><Program ID=\"0\" Name=\"&a;\"/></Kestrum>" },
-        { "entity expansion", "<!DOCTYPE Kestrum [<!ENTITY a \"<Kestrum><Program/></Kestrum>\">]><Kestrum>&a;</Kestrum>" },
-        { "very deep nesting", "<Kestrum>" + deep },
+        { "not XML", text ("this is no bank at all <<<") },
+        { "cut short", text (factoryBytes().toString().substring (0, 5000)) },
+        { "empty file", {} },
+        { "recursive entity", text ("<?xml version=\"1.0\"?><!DOCTYPE Kestrum [<!ENTITY a \"&a;\">]><Kestrum><Program ID=\"0\" Name=\"&a;\"/></Kestrum>") },
+        { "entity expansion", text ("<!DOCTYPE Kestrum [<!ENTITY a \"<Kestrum><Program/></Kestrum>\">]><Kestrum>&a;</Kestrum>") },
+        { "very deep nesting", text ("<Kestrum>" + deep) },
+        // Found by attack: each crashed or hung every instance at start.
+        { "stray quote before deep nesting", text ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
+        { "processing instruction after text", text ("<Kestrum><?x?>x</Kestrum>") },
+        { "cut inside a UTF-8 sequence", cutInsideUtf8 },
     };
 
     for (const auto& c : cases)
@@ -538,11 +643,8 @@ TEST (ProgramBankBadFiles, AnUnreadableBankIsKeptAsTheBackupAndTheFactoryBankTak
         SCOPED_TRACE (c.what);
         TemporaryFolder temp;
         Instance instance (temp.getFolder());
-        ASSERT_TRUE (instance.bankFile().replaceWithText (c.text, false, false, nullptr) || c.text.isEmpty());
-        if (c.text.isEmpty())
-        {
-            ASSERT_TRUE (instance.bankFile().create().wasOk());
-        }
+        ASSERT_TRUE (instance.bankFile().create().wasOk());
+        ASSERT_TRUE (c.bytes.isEmpty() || instance.bankFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         const auto unreadable = bytesOf (instance.bankFile());
 
         auto& bank = instance.start();

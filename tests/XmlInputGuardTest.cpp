@@ -1,8 +1,22 @@
+// The reader for XML from outside the program: everything JUCE writes reads as
+// JUCE's own parser reads it, hostile texts are refused without crashing, hanging
+// or reading outside their bytes, and settings files are made safe for JUCE's
+// PropertiesFile.
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
+#include "BankTestProcessor.h"
+#include "TestSupport.h"
+#include "core/EmbeddedResources.h"
 #include "core/XmlInputGuard.h"
+
+#include <limits>
+
+using kestrum::test::BankTestProcessor;
+using kestrum::test::TemporaryFolder;
 
 namespace
 {
@@ -11,81 +25,265 @@ juce::String nested (int depth, const juce::String& open = "<a>", const juce::St
     return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
 }
 
-juce::MemoryBlock blob (juce::uint32 magic, juce::uint32 length, const juce::String& text)
+juce::MemoryBlock bytes (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto v : values)
+        block.append (&v, 1); // little-endian: the low byte
+    return block;
+}
+
+juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
+{
+    a.append (b.getData(), b.getSize());
+    return a;
+}
+
+juce::MemoryBlock blob (juce::uint32 magic, juce::uint32 length, const juce::MemoryBlock& text)
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
     out.writeInt ((int) length);
-    out << text;
+    out.write (text.getData(), text.getSize());
     out.writeByte (0);
     return out.getMemoryBlock();
 }
-} // namespace
 
-TEST (XmlInputGuard, AcceptsWhatTheProgramWritesAndOrdinaryDocuments)
+juce::String written (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = {})
 {
-    juce::XmlElement root ("Kestrum");
-    auto* program = root.createNewChildElement ("Program");
-    program->setAttribute ("Name", "a \"quoted\" <name> & more");
-    program->createNewChildElement ("Parameter")->setAttribute ("Value", 0.5);
-
-    const struct
-    {
-        const char* what;
-        juce::String text;
-    } cases[] = {
-        { "written by JUCE", root.toString() },
-        { "at the depth limit", nested (XmlInputGuard::maxDepth) },
-        { "comments hide tags", "<r><!-- " + nested (40) + " --></r>" },
-        { "CDATA hides tags", "<r><![CDATA[" + juce::String::repeatedString ("<a>", 40) + "]]></r>" },
-        { "quoted values hide closing marks", "<r>" + juce::String::repeatedString ("<a v=\"/>\" w='</a>'/>", 40) + "</r>" },
-        { "self-closing siblings", "<r>" + juce::String::repeatedString ("<a/>", 1000) + "</r>" },
-        { "declaration words in text", "<r>DOCTYPE and ENTITY are words</r>" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        EXPECT_TRUE (XmlInputGuard::isSafeToParse (c.text));
-        EXPECT_NE (XmlInputGuard::parse (c.text), nullptr);
-    }
+    juce::MemoryOutputStream out;
+    element.writeTo (out, format);
+    return out.toUTF8();
 }
 
-TEST (XmlInputGuard, RefusesDeclarationsAndDeepNestingBeforeParsing)
+/** A tree using everything JUCE's writer can produce: every printable and
+    control character in attributes and text, text beside elements, wrapped
+    attribute lines, nesting down to the given depth. */
+std::unique_ptr<juce::XmlElement> everyWriterFeature (int depth = XmlInputGuard::maxDepth)
+{
+    juce::String allCharacters;
+    for (juce::juce_wchar c = 1; c < 0x300; ++c)
+        allCharacters += juce::String::charToString (c);
+    allCharacters += juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"));
+
+    auto root = std::make_unique<juce::XmlElement> ("Kestrum");
+    root->setAttribute ("all", allCharacters);
+    root->setAttribute ("lines", "a\r\nb\nc\rd\te");
+    root->setAttribute ("empty", juce::String());
+
+    auto* program = root->createNewChildElement ("Program");
+    for (int i = 0; i < 12; ++i)
+        program->setAttribute ("Attribute" + juce::String (i), "a value long enough to wrap the line " + juce::String (i));
+
+    program->addTextElement ("  text with \"quotes\" & <marks>\r\nand lines\t ");
+    program->createNewChildElement ("Parameter")->setAttribute ("Value", 0.800000011920929);
+    program->addTextElement (allCharacters);
+    program->createNewChildElement ("Empty");
+
+    auto* deepest = root.get();
+    for (int level = 2; level <= depth; ++level)
+        deepest = deepest->createNewChildElement ("level" + juce::String (level));
+    deepest->addTextElement ("at the bottom");
+
+    return root;
+}
+
+void expectSameTreeAsJuce (const juce::String& what, const juce::MemoryBlock& text)
+{
+    SCOPED_TRACE (what.toStdString());
+    const auto ours = XmlInputGuard::parse (text.getData(), text.getSize());
+    const auto juces = juce::parseXML (text.toString());
+
+    ASSERT_NE (juces, nullptr);
+    ASSERT_NE (ours, nullptr);
+    EXPECT_TRUE (ours->isEquivalentTo (juces.get(), false)) << written (*ours) << "\n---\n" << written (*juces);
+}
+} // namespace
+
+TEST (XmlInputGuard, EverythingJuceWritesReadsAsJucesParserReadsIt)
+{
+    int size = 0;
+    const auto* factory = getEmbeddedResource ("FactoryBank_xml", size);
+    ASSERT_GT (size, 0);
+    expectSameTreeAsJuce ("factory bank", juce::MemoryBlock (factory, (size_t) size));
+
+    // A bank and a state as this program writes them.
+    TemporaryFolder temp;
+    BankTestProcessor processor;
+    auto& bank = processor.createBank (temp.getFolder());
+    processor.set ("sld_Volume", 0.123f);
+    ASSERT_GE (bank.saveProgram (juce::CharPointer_UTF8 ("N\xc3\xa4me & \"quotes\" <tag>")), 0);
+    juce::MemoryBlock savedBank;
+    ASSERT_TRUE (bank.getBankFile().loadFileAsData (savedBank));
+    expectSameTreeAsJuce ("saved bank", savedBank);
+    expectSameTreeAsJuce ("state", bytes (bank.getStateAsXml()));
+
+    // A settings file as juce::PropertiesFile writes it, with a value that is XML.
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto settingsFile = temp.getFolder().getChildFile ("Test.settings");
+    {
+        juce::PropertiesFile settings (settingsFile, options);
+        settings.setValue ("MidiChannel", "17");
+        settings.setValue ("text", juce::String (juce::CharPointer_UTF8 ("a\tb\r\nc \xe2\x82\xac")));
+        settings.setValue ("audioSetup", everyWriterFeature (XmlInputGuard::maxDepth - 2).get());
+        ASSERT_TRUE (settings.save());
+    }
+    juce::MemoryBlock savedSettings;
+    ASSERT_TRUE (settingsFile.loadFileAsData (savedSettings));
+    expectSameTreeAsJuce ("settings file", savedSettings);
+
+    const auto tree = everyWriterFeature();
+    expectSameTreeAsJuce ("every writer feature", bytes (written (*tree)));
+    expectSameTreeAsJuce ("single line, no header", bytes (written (*tree, juce::XmlElement::TextFormat().singleLine().withoutHeader())));
+}
+
+TEST (XmlInputGuard, OrdinaryDocumentsOfOtherHandsAreRead)
 {
     const struct
     {
         const char* what;
-        juce::String text;
+        juce::MemoryBlock text;
+        const char* expectedTag;
     } cases[] = {
-        { "recursive entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>" },
-        { "lower-case doctype", "<!doctype r><r/>" },
-        { "entity without doctype", "<r><!ENTITY a \"x\"></r>" },
-        { "doctype after the root", "<r/><!DOCTYPE r>" },
-        { "one level too deep", nested (XmlInputGuard::maxDepth + 1) },
-        { "very deep", nested (200000) },
-        { "very deep, never closed", juce::String::repeatedString ("<a>", 200000) },
-        { "deep behind a quoted closing mark", juce::String::repeatedString ("<a v=\"/>\">", 40) },
-        { "deep with gaps and attributes", juce::String::repeatedString ("< a x='1' y=\"2\" >", 40) },
-        { "deep after closing more than was opened", "<r></r></r></r>" + nested (40) },
+        { "at the depth limit", bytes (nested (XmlInputGuard::maxDepth)), "a" },
+        { "at the attribute limit", bytes ("<r " + [] { juce::String s; for (int i = 0; i < XmlInputGuard::maxAttributesPerElement; ++i) s << "a" << i << "=\"\" "; return s; }() + "/>"), "r" },
+        { "comments, CDATA and a declaration", bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c --><r><!-- " + nested (40) + " --><![CDATA[<a><a>]]></r><!-- after -->"), "r" },
+        { "byte-order mark", bytes ({ 0xef, 0xbb, 0xbf }) + bytes ("<r/>"), "r" },
+        { "many siblings", bytes ("<r>" + juce::String::repeatedString ("<a/>", 100000) + "</r>"), "r" },
+        { "text after a zero byte is not read", bytes ("<r/>") + bytes ({ 0 }) + bytes ("<<<"), "r" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_FALSE (XmlInputGuard::isSafeToParse (c.text));
-        EXPECT_EQ (XmlInputGuard::parse (c.text), nullptr);
+        const auto xml = XmlInputGuard::parse (c.text.getData(), c.text.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), c.expectedTag);
     }
 
-    EXPECT_EQ (XmlInputGuard::parse (""), nullptr);
-    EXPECT_EQ (XmlInputGuard::parse ("not xml"), nullptr);
+    // Duplicate attributes: the first one counts, as with JUCE's getters.
+    const auto duplicate = XmlInputGuard::parse (juce::String ("<r a=\"1\" a=\"2\"/>"));
+    ASSERT_NE (duplicate, nullptr);
+    EXPECT_EQ (duplicate->getStringAttribute ("a"), "1");
+    EXPECT_EQ (duplicate->getNumAttributes(), 1);
+
+    // Text split by a comment is one text element; white space alone is none.
+    const auto text = XmlInputGuard::parse (juce::String ("<r>a<!-- c -->b <x/> &#32; <![CDATA[ ]]></r>"));
+    ASSERT_NE (text, nullptr);
+    ASSERT_EQ (text->getNumChildElements(), 3);
+    EXPECT_EQ (text->getChildElement (0)->getText(), "ab ");
+    EXPECT_EQ (text->getChildElement (2)->getText(), " ");
+}
+
+TEST (XmlInputGuard, HostileTextsAreRefused)
+{
+    const auto tooManyAttributes = [] {
+        juce::String s;
+        for (int i = 0; i <= XmlInputGuard::maxAttributesPerElement; ++i)
+            s << "a" << i << "=\"\" ";
+        return "<r " + s + "/>";
+    }();
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock text;
+    } cases[] = {
+        // Found by attack: a stray quote, a processing instruction after text,
+        // a text cut inside a UTF-8 sequence.
+        { "stray quote before deep nesting", bytes ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
+        { "stray quote, then closed", bytes ("<Kestrum><Program \"" + nested (10000, "<b>", "</b>") + "</Program></Kestrum>") },
+        { "processing instruction after text", bytes ("<Kestrum><?x?>x</Kestrum>") },
+        { "cut inside a UTF-8 sequence", bytes ("<K>") + bytes ({ 0xc5 }) },
+        { "cut inside a UTF-8 attribute", bytes ("<K a=\"") + bytes ({ 0xe6, 0x97 }) },
+
+        { "processing instruction before the root", bytes ("<?x?><r/>") },
+        { "processing instruction after the root", bytes ("<r/><?x?>") },
+        { "recursive entity", bytes ("<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>") },
+        { "lower-case doctype", bytes ("<!doctype r><r/>") },
+        { "external entity", bytes ("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>") },
+        { "one level too deep", bytes (nested (XmlInputGuard::maxDepth + 1)) },
+        { "very deep", bytes (nested (200000)) },
+        { "very deep, never closed", bytes (juce::String::repeatedString ("<a>", 200000)) },
+        { "too many attributes", bytes (tooManyAttributes) },
+        { "name JUCE cannot hold", bytes ("<r><a@b/></r>") },
+        { "attribute name JUCE cannot hold", bytes ("<r a@b=\"1\"/>") },
+        { "reference to a surrogate", bytes ("<r a=\"&#xD800;\"/>") },
+        { "reference past Unicode", bytes ("<r>&#x110000;</r>") },
+        { "lone continuation byte", bytes ("<r>") + bytes ({ 0x80 }) + bytes ("</r>") },
+        { "overlong encoding", bytes ("<r>") + bytes ({ 0xc0, 0xaf }) + bytes ("</r>") },
+        { "encoded surrogate", bytes ("<r>") + bytes ({ 0xed, 0xa0, 0x80 }) + bytes ("</r>") },
+        { "past U+10FFFF", bytes ("<r>") + bytes ({ 0xf4, 0x90, 0x80, 0x80 }) + bytes ("</r>") },
+        { "five-byte lead", bytes ("<r>") + bytes ({ 0xf8, 0x88, 0x80, 0x80, 0x80 }) + bytes ("</r>") },
+        { "UTF-16", bytes ({ 0xff, 0xfe, '<', 0, 'r', 0, '/', 0, '>', 0 }) },
+        { "unterminated comment", bytes ("<r><!-- ") },
+        { "unterminated CDATA", bytes ("<r><![CDATA[ ") },
+        { "unmatched closing tag", bytes ("<r></s>") },
+        { "unterminated attribute", bytes ("<r a=\"1/>") },
+        { "zero byte first", bytes ({ 0 }) + bytes ("<r/>") },
+        { "white space only", bytes (" \r\n\t") },
+        { "not XML", bytes ("not xml") },
+        { "empty", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // An exact-size copy, so a read past the end shows under the address sanitizer.
+        juce::HeapBlock<char> exact (juce::jmax ((size_t) 1, c.text.getSize()));
+        c.text.copyTo (exact.get(), 0, c.text.getSize());
+        EXPECT_EQ (XmlInputGuard::parse (exact.get(), c.text.getSize()), nullptr);
+
+        const auto blobData = blob (0x21324356, (juce::uint32) c.text.getSize(), c.text);
+        EXPECT_EQ (XmlInputGuard::parseStateBlob (blobData.getData(), (int) blobData.getSize()), nullptr);
+    }
+
+    EXPECT_EQ (XmlInputGuard::parse (nullptr, 10), nullptr);
     EXPECT_EQ (XmlInputGuard::parseFile (juce::File ("/nonexistent/folder/bank.programs")), nullptr);
+}
+
+TEST (XmlInputGuard, Utf8IsCheckedByteForByte)
+{
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock text;
+        bool valid;
+    } cases[] = {
+        { "ASCII", bytes ("plain"), true },
+        { "two, three and four bytes", bytes ({ 0xc3, 0xa4, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x98, 0x80 }), true },
+        { "edges of the ranges", bytes ({ 0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf4, 0x8f, 0xbf, 0xbf }), true },
+        { "empty", {}, true },
+        { "cut two-byte sequence", bytes ({ 'a', 0xc5 }), false },
+        { "cut four-byte sequence", bytes ({ 0xf0, 0x9f, 0x98 }), false },
+        { "continuation missing", bytes ({ 0xe2, 0x41, 0x41 }), false },
+        { "overlong two bytes", bytes ({ 0xc1, 0xbf }), false },
+        { "overlong three bytes", bytes ({ 0xe0, 0x9f, 0xbf }), false },
+        { "overlong four bytes", bytes ({ 0xf0, 0x8f, 0xbf, 0xbf }), false },
+        { "surrogate", bytes ({ 0xed, 0xbf, 0xbf }), false },
+        { "past U+10FFFF", bytes ({ 0xf4, 0x90, 0x80, 0x80 }), false },
+        { "byte 0xff", bytes ({ 0xff }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::HeapBlock<unsigned char> exact (juce::jmax ((size_t) 1, c.text.getSize()));
+        c.text.copyTo (exact.get(), 0, c.text.getSize());
+        EXPECT_EQ (XmlInputGuard::isValidUtf8 (exact.get(), c.text.getSize()), c.valid);
+    }
 }
 
 TEST (XmlInputGuard, StateBlobsAreReadByTheHostStateRules)
 {
-    const juce::String text = "<Kestrum><Program ID=\"0\"/></Kestrum>";
-    const auto length = (juce::uint32) text.getNumBytesAsUTF8();
+    const auto text = bytes ("<Kestrum><Program ID=\"0\"/></Kestrum>");
+    const auto length = (juce::uint32) text.getSize();
 
     const struct
     {
@@ -96,12 +294,11 @@ TEST (XmlInputGuard, StateBlobsAreReadByTheHostStateRules)
     } cases[] = {
         { "well formed", blob (0x21324356, length, text), 0, true },
         { "length longer than the data", blob (0x21324356, length + 100, text), 1, true },
+        { "length shorter than the text", blob (0x21324356, length - 2, text), 0, false },
         { "other magic number", blob (0x21324357, length, text), 0, false },
         { "zero length", blob (0x21324356, 0, text), 0, false },
         { "top bit set", blob (0x21324356, 0x80000000u | length, text), 0, false },
-        { "header only", blob (0x21324356, length, ""), 1, false },
-        { "declaration inside", blob (0x21324356, 60, "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>"), 0, false },
-        { "deep inside", blob (0x21324356, 3 * 200000, juce::String::repeatedString ("<a>", 200000)), 0, false },
+        { "header only", blob (0x21324356, length, {}), 1, false },
     };
 
     for (const auto& c : cases)
@@ -117,8 +314,115 @@ TEST (XmlInputGuard, StateBlobsAreReadByTheHostStateRules)
 
     EXPECT_EQ (XmlInputGuard::parseStateBlob (nullptr, 100), nullptr);
 
-    // What JUCE's own writer produces reads back.
-    juce::MemoryBlock written;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), written);
-    EXPECT_NE (XmlInputGuard::parseStateBlob (written.getData(), (int) written.getSize()), nullptr);
+    // What JUCE's own writer produces reads back as the same tree.
+    const auto tree = everyWriterFeature();
+    juce::MemoryBlock writtenBlob;
+    juce::AudioProcessor::copyXmlToBinary (*tree, writtenBlob);
+    const auto ours = XmlInputGuard::parseStateBlob (writtenBlob.getData(), (int) writtenBlob.getSize());
+    const auto juces = juce::AudioProcessor::getXmlFromBinary (writtenBlob.getData(), (int) writtenBlob.getSize());
+    ASSERT_NE (ours, nullptr);
+    ASSERT_NE (juces, nullptr);
+    EXPECT_TRUE (ours->isEquivalentTo (juces.get(), false));
+}
+
+TEST (XmlInputGuard, IntegerAttributesSaturateInsteadOfWrapping)
+{
+    constexpr auto largest = std::numeric_limits<int>::max();
+    constexpr auto smallest = std::numeric_limits<int>::min();
+
+    const struct
+    {
+        const char* text;
+        int expected;
+    } cases[] = {
+        { "7", 7 },
+        { "  -12abc", -12 },
+        { "007", 7 },
+        { "+5", 0 }, // as JUCE reads it
+        { "x", 0 },
+        { "", 0 },
+        { "2147483647", largest },
+        { "2147483648", largest },
+        { "99999999999999999999999999", largest },
+        { "-2147483648", smallest },
+        { "-2147483649", smallest },
+        { "-4294967296", smallest },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::XmlElement element ("e");
+        element.setAttribute ("ID", c.text);
+        EXPECT_EQ (XmlInputGuard::getIntAttribute (element, "ID"), c.expected);
+
+        if (juce::String (c.text).getLargeIntValue() == (juce::int64) c.expected)
+        {
+            EXPECT_EQ (XmlInputGuard::getIntAttribute (element, "ID"), element.getIntAttribute ("ID")) << "in range it reads as JUCE reads it";
+        }
+    }
+
+    EXPECT_EQ (XmlInputGuard::getIntAttribute (juce::XmlElement ("e"), "ID", 42), 42);
+}
+
+TEST (XmlInputGuard, SettingsFilesAreMadeSafeForJucesReader)
+{
+    TemporaryFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Kestrum.globals");
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+
+    {
+        juce::PropertiesFile settings (file, options);
+        settings.setValue ("MidiChannel", "5");
+        settings.setValue ("Nested", everyWriterFeature (XmlInputGuard::maxDepth - 2).get());
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    const auto modified = file.getLastModificationTime();
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock content;
+        bool keepsContent;   // the file is left byte for byte as it is
+        const char* channel; // "MidiChannel" as JUCE's reader then finds it
+    } cases[] = {
+        { "as JUCE saved it", saved, true, "5" },
+        { "by other hands", bytes ("<PROPERTIES><!-- mine --><VALUE name=\"MidiChannel\" val=\"9\"/></PROPERTIES>"), false, "9" },
+        { "processing instruction after text", bytes ("<PROPERTIES><?x?>x</PROPERTIES>"), false, "" },
+        { "stray quote before deep nesting", bytes ("<PROPERTIES><VALUE \"" + juce::String::repeatedString ("<b>", 10000)), false, "" },
+        { "cut inside a UTF-8 sequence", bytes ("<PROPERTIES>") + bytes ({ 0xc5 }), false, "" },
+        { "recursive entity", bytes ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]><PROPERTIES>&a;</PROPERTIES>"), false, "" },
+        { "JUCE's binary form", bytes ("PROP") + bytes ({ 1, 0, 0, 0 }) + bytes ("MidiChannel") + bytes ({ 0 }) + bytes ("3") + bytes ({ 0 }), false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
+        file.setLastModificationTime (modified);
+
+        EXPECT_TRUE (XmlInputGuard::prepareSettingsFile (file));
+
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after == c.content, c.keepsContent);
+        if (c.keepsContent)
+        {
+            EXPECT_EQ (file.getLastModificationTime(), modified) << "not even rewritten";
+        }
+
+        juce::PropertiesFile settings (file, options);
+        EXPECT_EQ (settings.getValue ("MidiChannel"), c.channel);
+    }
+
+    // A missing file stays missing.
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_TRUE (XmlInputGuard::prepareSettingsFile (file));
+    EXPECT_FALSE (file.exists());
 }

@@ -12,6 +12,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpugixml-dev
+    clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-urw-base35
     jackd2 xdotool python3 libxss1
 )

@@ -7,6 +7,8 @@ build_dir="${KESTRUM_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/build.sh" "$build_dir" RelWithDebInfo
 
+bash "$root/tools/run-fuzzers.sh" "${KESTRUM_FUZZ_SECONDS:-20}"
+
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --parallel "$(nproc)" "$@"
