@@ -33,10 +33,11 @@ cmake -S "$root" -B "$build_dir/kestrum" \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DJUCE_DIR="$(dirname "$juce_config")" \
     -DKESTRUM_BUILD_TESTS=ON \
-    -DKESTRUM_BUILD_BENCH=OFF >/dev/null
+    -DKESTRUM_BUILD_BENCH=OFF \
+    -DKESTRUM_PUGIXML_SOURCE_DIR="$build_dir/deps/pugixml" >/dev/null
 
 targets=(Kestrum_VST3 KestrumHostTest)
-if cmake --build "$build_dir/kestrum" --target help | grep -q '^\.\.\. Kestrum_Standalone$'; then
+if cmake --build "$build_dir/kestrum" --target help | grep -c '^\.\.\. Kestrum_Standalone$' >/dev/null; then
     targets+=(Kestrum_Standalone)
 fi
 

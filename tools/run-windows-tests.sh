@@ -5,7 +5,9 @@
 #    Kestrum.vst3 and runs the checks of the Linux host test;
 #  - the same phrase is rendered by the Linux and the Windows plug-in and the
 #    samples are compared (largest difference below 1e-6);
-#  - the standalone Kestrum.exe, when the project has one (tools/windows/test-program.sh).
+#  - the standalone Kestrum.exe, when the project has one: its resources, a run
+#    that shows the window and ends on a close request, its settings file
+#    (tools/windows/test-program.sh).
 # Every Wine run gets a fresh WINEPREFIX, and its wineserver is ended after it.
 # Usage: tools/run-windows-tests.sh [linux-build-dir] [windows-build-dir]
 # The Linux build dir must hold a built host test (tools/build.sh builds it).
@@ -37,7 +39,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kestrum-windows-tests-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 # Nothing but system DLLs beside the binaries: the MinGW runtime is linked in.
-for binary in "$bundle/Contents/x86_64-win/Kestrum.vst3" "$host_test"; do
+for binary in "$bundle/Contents/x86_64-win/Kestrum.vst3" "$host_test" "$artefacts"/Kestrum_artefacts/Release/Standalone/*.exe; do
+    [ -f "$binary" ] || continue
     if x86_64-w64-mingw32-objdump -p "$binary" | grep -i 'DLL Name:' | grep -i -E 'libgcc|libstdc|libwinpthread'; then
         echo "$binary needs MinGW runtime DLLs" >&2
         exit 1
@@ -60,8 +63,11 @@ kestrum_wine_run "$work/host-prefix" "$work/host-test.log" \
 
 grep -F 'Largest difference from the other build:' "$work/host-test.log"
 
-if [ -f "$root/tools/windows/test-program.sh" ] && [ -f "$artefacts/Kestrum_artefacts/Release/Standalone/Kestrum.exe" ]; then
-    bash "$root/tools/windows/test-program.sh" "$artefacts/Kestrum_artefacts/Release/Standalone/Kestrum.exe"
+# The standalone program, when the project has one; the picture of its MAIN
+# page goes beside the build (docs/windows-main.png is one such picture).
+program="$artefacts/Kestrum_artefacts/Release/Standalone/Kestrum.exe"
+if [ -f "$program" ]; then
+    bash "$root/tools/windows/test-program.sh" "$program" "$windows_build/windows-main.png"
 fi
 
 echo "Windows build and tests: $(($(date +%s) - started)) s"

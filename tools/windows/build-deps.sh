@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the static Windows libraries that the cross build links and that
 # Debian ships no MinGW build of: libpng and libjpeg-turbo from Debian's own
-# source packages, GoogleTest from the sources that libgtest-dev installs.
+# source packages, GoogleTest from the sources that libgtest-dev installs. It
+# also unpacks Debian's pugixml source, which the cross build compiles itself
+# (cmake/Pugixml.cmake), and links it as <deps-dir>/pugixml.
 # Usage: tools/windows/build-deps.sh <deps-dir>
 # Installs into <deps-dir>/install; a library already installed there is kept.
 set -euo pipefail
@@ -109,4 +111,9 @@ fi
 if [ ! -f "$prefix/lib/libgtest.a" ]; then
     echo "Building GoogleTest for Windows"
     cmake_install /usr/src/googletest "$deps/build-gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
+fi
+
+if [ ! -f "$deps/pugixml/src/pugixml.cpp" ]; then
+    source_dir="$(fetch_source pugixml)"
+    ln -sfn "$source_dir" "$deps/pugixml"
 fi
