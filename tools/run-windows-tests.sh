@@ -63,6 +63,14 @@ kestrum_wine_run "$work/host-prefix" "$work/host-test.log" \
 
 grep -F 'Largest difference from the other build:' "$work/host-test.log"
 
+# JUCE's assertions are logged through OutputDebugString, which Wine prints
+# with its debugstr channel (see wine-run.sh): a logged one fails the run, as in
+# the Linux tests.
+if grep -F 'JUCE Assertion failure' "$work/host-test.log"; then
+    echo "The Windows host test raised a JUCE assertion" >&2
+    exit 1
+fi
+
 # The standalone program, when the project has one; the picture of its MAIN
 # page goes beside the build (docs/windows-main.png is one such picture).
 program="$artefacts/Kestrum_artefacts/Release/Standalone/Kestrum.exe"

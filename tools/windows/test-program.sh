@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrum-program-XXXXXX")"
 xvfb_pid=""
 program_pid=""
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all,+debugstr WINEDLLOVERRIDES="mscoree,mshtml="
 
 cleanup()
 {
@@ -48,7 +48,7 @@ printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$work/
 export HOME="$work/home"
 
 mkdir -p "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1 || true
+WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
 wineserver -w
 
 wine "$exe" > "$work/program.log" 2>&1 &
@@ -95,4 +95,6 @@ grep -o 'deviceType="[^"]*"' "$settings" || echo "no audio device was opened"
 
 [ -f "$appdata/Qorvane/Kestrum/Kestrum.globals" ] || fail "no global settings under Qorvane/Kestrum"
 [ ! -e "$appdata/Qorvane/Kestrum/CrashLog.txt" ] || fail "a crash log was written"
+# JUCE's logger (and with it a logged assertion) reaches Wine's debugstr channel.
+if grep -F 'JUCE Assertion failure' "$work/program.log"; then fail "Kestrum.exe raised a JUCE assertion"; fi
 echo "Kestrum.exe under Wine: OK"

@@ -7,6 +7,8 @@
 # settings to the program, copies its output to <log> and to stdout, ends the
 # prefix's wineserver after the run (a server left running breaks JUCE's
 # display set-up in the next run) and returns the program's exit status.
+# Wine's debugstr channel is on, so what the program logs through
+# OutputDebugString (JUCE's logger, and with it logged assertions) is in <log>.
 
 kestrum_wine_run()
 {
@@ -23,7 +25,7 @@ kestrum_wine_run()
     WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1 || true
     WINEPREFIX="$prefix" wineserver -w
 
-    env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "${settings[@]}" \
+    env WINEPREFIX="$prefix" WINEDEBUG=-all,+debugstr WINEDLLOVERRIDES="mscoree,mshtml=" "${settings[@]}" \
         xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@" 2>&1 | tee "$log" || status=$?
 
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
