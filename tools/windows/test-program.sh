@@ -44,7 +44,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Wine offers Windows audio devices only when ALSA has a default device: a null one.
 mkdir -p "$work/home"
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$work/home/.asoundrc"
+printf 'pcm.!default { type null }\n' > "$work/home/.asoundrc"
 export HOME="$work/home"
 
 mkdir -p "$WINEPREFIX"
@@ -91,7 +91,7 @@ for key in audioSetup shouldMuteInput filterState windowX windowY; do
     grep -q "name=\"$key\"" "$settings" || fail "the settings file lacks \"$key\""
 done
 echo "settings file: ${settings#"$WINEPREFIX/"} with audioSetup, shouldMuteInput, filterState, windowX, windowY"
-grep -o 'deviceType="[^"]*"' "$settings" || echo "no audio device was opened"
+grep -o 'name="audioSetup"[^/]*' "$settings" | cut -c 1-200 || true
 
 [ -f "$appdata/Qorvane/Kestrum/Kestrum.globals" ] || fail "no global settings under Qorvane/Kestrum"
 [ ! -e "$appdata/Qorvane/Kestrum/CrashLog.txt" ] || fail "a crash log was written"
