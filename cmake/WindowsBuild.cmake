@@ -22,9 +22,6 @@ link_libraries(PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 # tools/windows/include/jpeglib.h supplies.
 include_directories(${CMAKE_SOURCE_DIR}/tools/windows/include)
 
-# setenv and unsetenv for the shared test helpers (tests/TestSupport.cpp).
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/tools/windows/include/PosixEnvironment.h>")
-
 # The VST3 bundle's icon: JUCE marks the bundle folder and its desktop.ini as
 # system files with the Windows "attrib" command, which a Linux file system has
 # no attribute for; tools/windows/bin/attrib stands in for it (see build-windows.sh).

@@ -1,4 +1,4 @@
-// Windows build only, put before every source by cmake/WindowsBuild.cmake:
+// Windows build only, put before tests/TestSupport.cpp by tests/host/CMakeLists.txt:
 // setenv and unsetenv, which the shared test helpers call and MinGW's C library
 // lacks, on top of _putenv_s. The Windows programs do not rely on them for
 // anything else (JUCE's folders on Windows come from the shell, not from the
