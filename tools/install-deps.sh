@@ -22,7 +22,7 @@ if [ "${1:-}" = "--windows" ]; then
     packages+=(
         gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
         libz-mingw-w64-dev dpkg-dev
-        wine wine64 python3-pefile
+        wine wine64 python3-pefile x11-apps netpbm xdotool
     )
 fi
 
