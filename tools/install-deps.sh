@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Kestrum needs.
 # Runs apt-get only when something is missing; needs root (or sudo) then.
+# With --windows it adds what the Windows cross build and its Wine tests need.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,14 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-urw-base35
     jackd2 xdotool x11-utils python3 libxss1
 )
+
+if [ "${1:-}" = "--windows" ]; then
+    packages+=(
+        gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        libz-mingw-w64-dev dpkg-dev
+        wine wine64 python3-pefile x11-apps netpbm xdotool
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,22 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostTestPlatform.h"
 #include "core/ParameterSpec.h"
 #include "TestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 256;
 
+/** The bundle built beside this test, or the one KESTRUM_VST3_BUNDLE names (the
+    Windows build's run script passes the bundle's Windows path under Wine). */
 juce::File getBundle()
 {
+    if (const auto* path = std::getenv ("KESTRUM_VST3_BUNDLE"); path != nullptr && *path != 0)
+        return juce::File (juce::String::fromUTF8 (path));
+
     return juce::File (KESTRUM_VST3_BUNDLE);
 }
 
@@ -27,7 +35,7 @@ std::unique_ptr<juce::PluginDescription> describeBundle()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getBundle().getFullPathName());
+    format.findAllTypesForFile (found, getPluginFileOfBundle (getBundle()).getFullPathName());
 
     if (found.isEmpty())
         return {};
@@ -137,6 +145,130 @@ protected:
     }
 };
 } // namespace
+
+namespace
+{
+/** A phrase that goes through every part of the sound chain: controllers turn
+    on vibrato, delay and reverb and pull two drawbars, a chord sounds across
+    the keyboard, two controllers move the delay time and the reverb size, then
+    the keys are released and the tails ring out. Only MIDI drives it, so the
+    processor sees every change at the same sample on every platform. */
+juce::AudioBuffer<float> renderPhrase (juce::AudioPluginInstance& instance)
+{
+    constexpr int notes[] = { 36, 48, 60, 64, 67, 72, 84, 96 };
+
+    juce::MidiBuffer chord;
+    for (const auto& [controller, value] : { std::pair { 31, 127 }, { 93, 64 }, { 91, 80 }, { 15, 90 }, { 16, 64 } })
+        chord.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), 0);
+    for (int note : notes)
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    auto held = render (instance, 44100, chord);
+
+    juce::MidiBuffer change;
+    change.addEvent (juce::MidiMessage::controllerEvent (1, 45, 100), 0); // reverb size
+    change.addEvent (juce::MidiMessage::controllerEvent (1, 40, 20), 0);  // delay time
+    auto changed = render (instance, 22050, change);
+
+    juce::MidiBuffer release;
+    for (int note : notes)
+        release.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    auto tail = render (instance, 44100, release);
+
+    juce::AudioBuffer<float> phrase (2, held.getNumSamples() + changed.getNumSamples() + tail.getNumSamples());
+    int start = 0;
+    for (auto* part : { &held, &changed, &tail })
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            phrase.copyFrom (ch, start, *part, ch, 0, part->getNumSamples());
+        start += part->getNumSamples();
+    }
+
+    return phrase;
+}
+
+juce::File fileFromEnvironment (const char* name)
+{
+    const auto* path = std::getenv (name);
+    return path != nullptr && *path != 0 ? juce::File (juce::String::fromUTF8 (path)) : juce::File();
+}
+
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kSampleRate,
+                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+} // namespace
+
+// The same phrase rendered by the Linux and the Windows build of the plug-in
+// must agree sample by sample: the two math libraries may differ in the last
+// bit of a table value, nothing more. tools/run-windows-tests.sh renders the
+// phrase with the Linux build (KESTRUM_SOUND_OUT) and compares the Windows
+// build's rendering with it (KESTRUM_SOUND_REFERENCE); without either it is
+// skipped. It comes first in this file: the engine's random generator belongs
+// to the calling thread, so the phrase starts from the same draw in both runs.
+TEST_F (HostTest, PhraseSoundsAsTheOtherPlatformsBuild)
+{
+    const auto output = fileFromEnvironment ("KESTRUM_SOUND_OUT");
+    const auto reference = fileFromEnvironment ("KESTRUM_SOUND_REFERENCE");
+
+    if (output == juce::File() && reference == juce::File())
+        GTEST_SKIP() << "no rendering asked for";
+
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto phrase = renderPhrase (*instance);
+    ASSERT_GT (phrase.getMagnitude (0, phrase.getNumSamples()), 0.01f);
+
+    if (output != juce::File())
+        ASSERT_TRUE (writeFloatWav (output, phrase)) << output.getFullPathName();
+
+    if (reference != juce::File())
+    {
+        const auto expected = readWav (reference);
+        ASSERT_EQ (expected.getNumChannels(), phrase.getNumChannels()) << reference.getFullPathName();
+        ASSERT_EQ (expected.getNumSamples(), phrase.getNumSamples());
+
+        double largest = 0.0;
+        int where = 0;
+        for (int ch = 0; ch < phrase.getNumChannels(); ++ch)
+            for (int i = 0; i < phrase.getNumSamples(); ++i)
+            {
+                const double difference = std::abs ((double) phrase.getSample (ch, i) - (double) expected.getSample (ch, i));
+                if (difference > largest)
+                {
+                    largest = difference;
+                    where = i;
+                }
+            }
+
+        std::cout << "Largest difference from the other build: " << largest << " (sample " << where << ")" << std::endl;
+        RecordProperty ("LargestDifference", juce::String (largest, 12).toStdString());
+        EXPECT_LT (largest, 1.0e-6);
+    }
+}
 
 TEST_F (HostTest, DescriptionNamesTheInstrument)
 {
@@ -474,11 +606,8 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     // The plug-in keeps its settings below the user's application-data
-    // folder: point it at a fresh temporary home for this run.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("kestrum-host-", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // folder: a fresh one for this run.
+    const auto home = useFreshSettingsHome();
 
     juce::JUCEApplicationBase::createInstance = &createNoApplication;
     int result = 0;
@@ -487,6 +616,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    home.deleteRecursively();
+    if (home != juce::File())
+        home.deleteRecursively();
+
     return result;
 }
