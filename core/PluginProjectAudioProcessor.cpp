@@ -203,6 +203,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         if (numChannels > 1)
             buffer.copyFrom (1, start, scratchRight, n);
     }
+
+    meterLevelForUi = outputStage->getMeterLevelForUi();
 }
 
 double PluginProjectAudioProcessor::getTailLengthSeconds() const
@@ -315,7 +317,7 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 float PluginProjectAudioProcessor::getMeterLevelForUi() const noexcept
 {
-    return outputStage != nullptr ? outputStage->getMeterLevelForUi() : 0.0f;
+    return meterLevelForUi;
 }
 
 int PluginProjectAudioProcessor::integerValueOf (const juce::String& text)

@@ -100,6 +100,9 @@ private:
     RelaxedAtomic<float> tuningHz = 440.0f;
     float scratchLeft[renderChunkSize] = {};
     float scratchRight[renderChunkSize] = {};
+    // The output level after the last block: the editor's timer reads it here,
+    // never through the output stage, which prepareToPlay may replace meanwhile.
+    RelaxedAtomic<float> meterLevelForUi = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

@@ -531,9 +531,6 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         aboutScreen->repaint();
     }
 
-    if (processor.getOutputStage() == nullptr)
-        return;
-
     const float v = processor.getMeterLevelForUi();
     logo->angle = 0.05f * v;
     logo->colour = juce::Colour::fromHSV (juce::jlimit (0.35f, 1.0f, v), 0.35f,

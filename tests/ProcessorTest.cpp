@@ -10,8 +10,10 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using kestrum::test::pumpMessages;
@@ -194,6 +196,41 @@ TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
 
     // The replayed values reach the new chain.
     EXPECT_EQ (processor->getOutputStage()->gainTarget, 0.5f);
+}
+
+TEST_F (ProcessorTest, TheMeterLevelOutlivesAChainThatIsReplaced)
+{
+    EXPECT_EQ (processor->getMeterLevelForUi(), 0.0f);
+
+    render (16384, events ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127) }));
+    const float level = processor->getMeterLevelForUi();
+    ASSERT_GT (level, 0.0f);
+    EXPECT_EQ (level, processor->getOutputStage()->getMeterLevelForUi());
+
+    // The editor's timer may read the level while a host prepares the
+    // processor on another thread: the level belongs to the processor, so
+    // the output stage that goes meanwhile is never touched.
+    std::atomic<bool> stop { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+            processor->prepareToPlay (i % 2 == 0 ? 48000.0 : 44100.0, 256);
+        stop = true;
+    });
+
+    int reads = 0;
+    while (! stop)
+    {
+        EXPECT_EQ (processor->getMeterLevelForUi(), level);
+        ++reads;
+    }
+    host.join();
+    EXPECT_GT (reads, 0);
+    pumpMessages (50);
+
+    // The next block reports the new chain's level.
+    render (256);
+    EXPECT_EQ (processor->getMeterLevelForUi(), processor->getOutputStage()->getMeterLevelForUi());
 }
 
 TEST_F (ProcessorTest, ParameterChangesReachTheEffects)
