@@ -17,9 +17,7 @@ bash "$root/tools/install-deps.sh" --windows
 export KESTRUM_WINDOWS_DEPS="$build_dir/deps/install"
 KESTRUM_JOBS="$jobs" bash "$root/tools/windows/build-deps.sh" "$build_dir/deps"
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
+source "$root/tools/ccache-env.sh"
 
 # The Windows "attrib" of JUCE's VST3 packaging (see tools/windows/bin/attrib).
 export PATH="$root/tools/windows/bin:$PATH"

@@ -11,9 +11,7 @@ targets=("${@:3}")
 
 bash "$root/tools/install-deps.sh"
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
+source "$root/tools/ccache-env.sh"
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build_dir" ${targets[@]+--target "${targets[@]}"} --parallel "${KESTRUM_JOBS:-$(nproc)}"

@@ -9,9 +9,7 @@ build_dir="${1:-$root/build}"
 
 bash "$root/tools/install-deps.sh"
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
+source "$root/tools/ccache-env.sh"
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --target KestrumScreenshots --parallel "${KESTRUM_JOBS:-$(nproc)}"

@@ -22,9 +22,7 @@ fi
 
 bash "$root/tools/install-deps.sh"
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
+source "$root/tools/ccache-env.sh"
 
 start=$(date +%s)
 # A configuration of its own: -O1 compiles JUCE much faster than -O2 and still
