@@ -389,11 +389,16 @@ TEST (QorDialogWindow, ShowAndHideMayBeCalledFromAnotherThread)
     ASSERT_EQ (step.load(), 1);
     EXPECT_TRUE (h.dialog.isVisible());
     EXPECT_EQ (h.dialog.getTitle(), "Please wait");
-    pumpMessages (100); // the pendulum's timer runs on the message thread
+    // The pendulum's timer runs on the message thread; on a loaded machine its
+    // first tick may take a while.
+    const auto tickDeadline = juce::Time::getMillisecondCounter() + 2000;
+    while (h.dialog.getProgress() <= 0.0f && juce::Time::getMillisecondCounter() < tickDeadline)
+        pumpMessages (10);
     EXPECT_GT (h.dialog.getProgress(), 0.0f);
 
     step = 2;
-    while (step.load() != 3 && juce::Time::getMillisecondCounter() < deadline)
+    const auto hideDeadline = juce::Time::getMillisecondCounter() + 3000;
+    while (step.load() != 3 && juce::Time::getMillisecondCounter() < hideDeadline)
         pumpMessages (5);
 
     ASSERT_EQ (step.load(), 3);
