@@ -182,26 +182,11 @@ TEST_F (StateFixture, BlobsThatAreNotStatesAreIgnored)
     }
 
     // Found by attack: each crashed or hung the host; now they do not parse.
-    const auto stateBlob = [] (const char* text, size_t size)
+    for (const auto& attack : kestrum::test::textsFoundByAttack())
     {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) size);
-        out.write (text, size);
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
-    const auto strayQuote = "<Kestrum><Program ProgramIndex=\"4\" \"" + juce::String::repeatedString ("<b>", 10000);
-
-    const juce::MemoryBlock hostile[] = {
-        stateBlob (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()),
-        stateBlob ("<Kestrum><?x?>x</Kestrum>", 25),
-        stateBlob ("<K>\xc5", 4),
-    };
-
-    for (const auto& h : hostile)
-    {
-        processor.setStateInformation (h.getData(), (int) h.getSize());
+        SCOPED_TRACE (attack.what);
+        const auto blob = kestrum::test::stateBlobOf (attack.bytes);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (processor.programChangedMessages, 0);
         EXPECT_EQ (processor.value ("sld_Volume"), 0.5f);
         EXPECT_EQ (bank.getCurrentProgramIndex(), 2);

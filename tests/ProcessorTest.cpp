@@ -541,16 +541,7 @@ TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
 {
     // Found by attack: each of these crashed or hung the host, as a state or as
     // the global-settings file.
-    const auto strayQuote = juce::String ("<Kestrum><Program ProgramIndex=\"4\" \"") + juce::String::repeatedString ("<b>", 10000);
-    const struct
-    {
-        const char* what;
-        juce::MemoryBlock text;
-    } cases[] = {
-        { "stray quote before deep nesting", juce::MemoryBlock (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()) },
-        { "processing instruction after text", juce::MemoryBlock ("<Kestrum><?x?>x</Kestrum>", 25) },
-        { "cut inside a UTF-8 sequence", juce::MemoryBlock ("<K>\xc5", 4) },
-    };
+    const auto cases = kestrum::test::textsFoundByAttack();
 
     processor->setCurrentProgram (1);
     parameter ("sld_Volume").setValueNotifyingHost (0.25f);
@@ -560,13 +551,8 @@ TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        juce::MemoryOutputStream blob;
-        blob.writeInt (0x21324356);
-        blob.writeInt ((int) c.text.getSize());
-        blob << c.text;
-        blob.writeByte (0);
-
-        processor->setStateInformation (blob.getData(), (int) blob.getDataSize());
+        const auto blob = kestrum::test::stateBlobOf (c.bytes);
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
         pumpMessages (20);
         EXPECT_EQ (log.count ("ProgramChanged"), 0);
         EXPECT_EQ (processor->getCurrentProgram(), 1);
@@ -580,7 +566,7 @@ TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
     {
         SCOPED_TRACE (c.what);
         processor.reset();
-        ASSERT_TRUE (globals.replaceWithData (c.text.getData(), c.text.getSize()));
+        ASSERT_TRUE (globals.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         processor = std::make_unique<PluginProjectAudioProcessor>();
         EXPECT_EQ (processor->getMidiChannel(), 17);

@@ -435,7 +435,9 @@ TEST_F (ProgramBankTest, TemporaryFilesLeftByAnInterruptedWriteAreRemovedOnTheNe
         const auto file = folder.getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithText ("<Kestrum>half writ"));
         if (c.stale)
+        {
             ASSERT_TRUE (file.setLastModificationTime (anHourAgo));
+        }
     }
 
     const auto bankBefore = bytesOf (bankFile());

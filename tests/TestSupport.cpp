@@ -79,4 +79,23 @@ juce::File ScopedTemporaryHome::getApplicationDataFolder() const
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
+std::vector<NamedBytes> textsFoundByAttack()
+{
+    const auto strayQuote = "<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000);
+    return {
+        { "stray quote before deep nesting", juce::MemoryBlock (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()) },
+        { "processing instruction after text", juce::MemoryBlock ("<Kestrum><?x?>x</Kestrum>", 25) },
+        { "cut inside a UTF-8 sequence", juce::MemoryBlock ("<K>\xc5", 4) },
+    };
+}
+
+juce::MemoryBlock stateBlobOf (const juce::MemoryBlock& text)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) text.getSize());
+    blob << text;
+    blob.writeByte (0);
+    return blob.getMemoryBlock();
+}
 } // namespace kestrum::test

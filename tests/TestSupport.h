@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 namespace kestrum::test
 {
 /** True when an X display can be opened (tests that show windows need one). */
@@ -45,4 +47,19 @@ private:
     juce::String previousConfigHome;
     bool hadHome = false, hadConfigHome = false;
 };
+/** A named piece of outside input for a table of test cases. */
+struct NamedBytes
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+/** The texts that once crashed, hung or overread a host as a plug-in state or
+    a bank file: a stray quote before deep nesting, a processing instruction
+    after text, a text cut inside a UTF-8 sequence. */
+std::vector<NamedBytes> textsFoundByAttack();
+
+/** The text framed as JUCE frames a plug-in state (magic number, length, text,
+    closing zero byte), without checking that it is XML. */
+juce::MemoryBlock stateBlobOf (const juce::MemoryBlock& text);
 } // namespace kestrum::test

@@ -425,16 +425,7 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
     // Found by attack: a stray quote before deep nesting crashed the host, a
     // processing instruction after text hung it, a text cut inside a UTF-8
     // sequence was read past its end.
-    const auto strayQuote = "<Kestrum><Program ProgramIndex=\"3\" \"" + juce::String::repeatedString ("<b>", 10000);
-    const struct
-    {
-        const char* what;
-        juce::MemoryBlock text;
-    } cases[] = {
-        { "stray quote before deep nesting", juce::MemoryBlock (strayQuote.toRawUTF8(), strayQuote.getNumBytesAsUTF8()) },
-        { "processing instruction after text", juce::MemoryBlock ("<Kestrum><?x?>x</Kestrum>", 25) },
-        { "cut inside a UTF-8 sequence", juce::MemoryBlock ("<K>\xc5", 4) },
-    };
+    const auto cases = kestrum::test::textsFoundByAttack();
 
     // The host keeps the plug-in's own state, base64-coded, in an element of
     // its own state; the crafted blob takes the place of the plug-in's.
@@ -447,14 +438,8 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
 
     const auto restore = [&] (const juce::MemoryBlock& text)
     {
-        juce::MemoryOutputStream blob;
-        blob.writeInt (0x21324356);
-        blob.writeInt ((int) text.getSize());
-        blob << text;
-        blob.writeByte (0);
-
         componentState->deleteAllChildElements();
-        componentState->addTextElement (blob.getMemoryBlock().toBase64Encoding());
+        componentState->addTextElement (kestrum::test::stateBlobOf (text).toBase64Encoding());
         juce::MemoryBlock crafted;
         juce::AudioProcessor::copyXmlToBinary (*hostXml, crafted);
         instance->setStateInformation (crafted.getData(), (int) crafted.getSize());
@@ -463,7 +448,7 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        restore (c.text);
+        restore (c.bytes);
         EXPECT_NEAR (findParameter (*instance, "Drawbar 16'")->getValue(), 0.25f, 1.0e-3f) << "nothing applied";
     }
 
