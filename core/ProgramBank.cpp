@@ -1,6 +1,7 @@
 #include "ProgramBank.h"
 
 #include "core/EmbeddedResources.h"
+#include "core/GuardedFile.h"
 #include "core/XmlInputGuard.h"
 
 #include <algorithm>
@@ -27,28 +28,6 @@ bool toApplicableValue (double storedValue, float& value) noexcept
 
     value = juce::jmin (narrowed, 1.0f);
     return true;
-}
-
-/** Writes the bytes to a temporary file beside the target and moves it over the
-    target only when every byte reached the disk. (JUCE's FileOutputStream does
-    not report a short write, as on a full disk, so the size is checked.) */
-bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (data, numBytes))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -152,7 +131,7 @@ bool ProgramBank::writeBankFile (const juce::XmlElement& root)
 {
     juce::MemoryOutputStream text;
     root.writeTo (text, juce::XmlElement::TextFormat());
-    return replaceFileWithData (bankFile, text.getData(), text.getDataSize());
+    return GuardedFile::replaceWithData (bankFile, text.getData(), text.getDataSize());
 }
 
 bool ProgramBank::loadBank()
@@ -401,7 +380,7 @@ bool ProgramBank::restoreFactoryBank()
     if (data == nullptr || size <= 0)
         return false;
 
-    if (! backUpBankFile() || ! replaceFileWithData (bankFile, data, (size_t) size))
+    if (! backUpBankFile() || ! GuardedFile::replaceWithData (bankFile, data, (size_t) size))
         return false;
 
     loadBank();

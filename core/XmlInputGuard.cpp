@@ -1,5 +1,7 @@
 #include "XmlInputGuard.h"
 
+#include "core/GuardedFile.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -281,7 +283,7 @@ std::unique_ptr<juce::XmlElement> XmlInputGuard::parseFile (const juce::File& fi
 {
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (GuardedFile::read (file, bytes) != GuardedFile::ReadResult::ok)
         return {};
 
     return parse (bytes.getData(), bytes.getSize());

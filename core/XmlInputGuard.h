@@ -49,7 +49,8 @@ public:
     /** The same for a text already held as a juce::String. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** The same for the bytes of a file; nullptr when it cannot be read. */
+    /** The same for the bytes of a file; nullptr when it cannot be read (see
+        GuardedFile::read: only a regular file within the size limit is read). */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** The XML element held in a state blob written by

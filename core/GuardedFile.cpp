@@ -1,0 +1,80 @@
+#include "GuardedFile.h"
+
+GuardedFile::ReadResult GuardedFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+{
+    bytes.reset();
+
+    if (file == juce::File())
+        return ReadResult::missing;
+
+    const auto result = readPlatformFile (file, bytes, maxBytes);
+
+    if (result != ReadResult::ok)
+        bytes.reset();
+
+    return result;
+}
+
+bool GuardedFile::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target == juce::File() || (data == nullptr && numBytes > 0))
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        if (numBytes > 0 && ! out.write (data, numBytes))
+            return false;
+
+        // flush() writes the buffer and syncs the file to the disk, but does not
+        // report a buffer that was only partly written; the size check below does.
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
+}
+
+bool GuardedFile::replaceWithData (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    return replaceWithData (target, bytes.getData(), bytes.getSize());
+}
+
+#if ! (JUCE_LINUX || JUCE_BSD || JUCE_MAC)
+
+// Windows: the settings folders hold no FIFOs or device nodes, so a file that
+// exists and is not a folder is read through JUCE's stream, within the limit.
+GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+{
+    if (! file.exists())
+        return ReadResult::missing;
+
+    if (! file.existsAsFile())
+        return ReadResult::notRegularFile;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return ReadResult::unreadable;
+
+    const auto size = in.getTotalLength();
+
+    if (size < 0 || size > maxBytes)
+        return size < 0 ? ReadResult::unreadable : ReadResult::tooLarge;
+
+    bytes.setSize ((size_t) size);
+
+    if (size > 0 && in.read (bytes.getData(), (int) size) != (int) size)
+        return ReadResult::unreadable;
+
+    return ReadResult::ok;
+}
+
+#endif

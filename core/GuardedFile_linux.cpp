@@ -1,0 +1,79 @@
+#include "GuardedFile.h"
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// POSIX: the path is opened without blocking (opening a FIFO for reading would
+// otherwise wait for a writer) and without becoming a controlling terminal, and
+// what was opened is checked through its descriptor, so a file swapped between
+// the check and the read cannot slip through.
+GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::missing : ReadResult::unreadable;
+
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0)
+        return ReadResult::unreadable;
+
+    if (! S_ISREG (info.st_mode))
+        return ReadResult::notRegularFile;
+
+    if (info.st_size > maxBytes)
+        return ReadResult::tooLarge;
+
+    // The file may change while it is read: read until its end, but never more
+    // than one byte past the limit, which tells that it grew too large.
+    const auto limit = (size_t) maxBytes + 1;
+    size_t capacity = (size_t) juce::jmin<juce::int64> ((juce::int64) limit, (juce::int64) info.st_size + 1);
+    size_t numRead = 0;
+    bytes.setSize (capacity);
+
+    for (;;)
+    {
+        if (numRead == capacity)
+        {
+            if (capacity == limit)
+                break;
+
+            capacity = juce::jmin (limit, capacity * 2);
+            bytes.setSize (capacity);
+        }
+
+        const auto result = ::read (fd, static_cast<char*> (bytes.getData()) + numRead, capacity - numRead);
+
+        if (result < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return ReadResult::unreadable;
+        }
+
+        if (result == 0)
+            break;
+
+        numRead += (size_t) result;
+    }
+
+    if (numRead == limit)
+        return ReadResult::tooLarge;
+
+    bytes.setSize (numRead);
+    return ReadResult::ok;
+}
+
+#endif
