@@ -26,12 +26,14 @@ include_directories(${CMAKE_SOURCE_DIR}/tools/windows/include)
 # system files with the Windows "attrib" command, which a Linux file system has
 # no attribute for; tools/windows/bin/attrib stands in for it (see build-windows.sh).
 
-# The standalone program's manifest (asInvoker, common controls version 6),
-# added once the program's target exists.
-function(kestrum_add_windows_manifest)
+# Added once the targets exist: the standalone program's manifest (asInvoker,
+# common controls version 6), and DbgHelp, a Windows system DLL, which names the
+# frames of the crash log's call stack (core/CrashStack_windows.cpp).
+function(kestrum_add_windows_parts)
     if(TARGET Kestrum_Standalone)
         target_sources(Kestrum_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/windows/KestrumManifest.rc)
     endif()
+    target_link_libraries(Kestrum PRIVATE dbghelp)
 endfunction()
 
-cmake_language(DEFER CALL kestrum_add_windows_manifest)
+cmake_language(DEFER CALL kestrum_add_windows_parts)

@@ -1,5 +1,6 @@
 #include "CrashLog.h"
 
+#include "core/CrashStack.h"
 #include "core/SettingsFolder.h"
 
 juce::File getCrashLogFile()
@@ -16,11 +17,11 @@ juce::String createCrashLogText (const juce::String& stackTrace, const juce::Str
     return text;
 }
 
-void writeCrashLog (void*)
+void writeCrashLog (void* platformData)
 {
     const auto logFile = getCrashLogFile();
 
-    const auto stackTrace = juce::SystemStats::getStackBacktrace();
+    const auto stackTrace = describeCrashStack (platformData);
     const auto operatingSystemName = juce::SystemStats::getOperatingSystemName();
     const auto now = juce::Time::getCurrentTime();
 

@@ -4,10 +4,12 @@
 
 /** The crash handler of the standalone application: replaces "CrashLog.txt" in
     the settings folder with the time, the operating system's name and the call
-    stack. JUCE calls it with platform data that it does not use (on Linux JUCE's
-    handler is a signal handler and passes the signal number; the process is
-    killed after the handler returns). A folder or file that cannot be written
-    leaves no log. */
+    stack (describeCrashStack). JUCE calls it with its platform data: on Linux
+    JUCE's handler is a signal handler and passes the signal number, which the
+    stack ignores, and the process is killed after the handler returns; on
+    Windows it is the unhandled exception's EXCEPTION_POINTERS, from whose
+    context the crashed thread's stack is walked, and the process ends after the
+    handler returns. A folder or file that cannot be written leaves no log. */
 void writeCrashLog (void* platformData);
 
 /** The log's text: "Stack trace recorded on " + the local time (day, short month,

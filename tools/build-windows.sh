@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows deliverables (64-bit, Release, runtime linked in)
 # with Debian's MinGW-w64: Kestrum.vst3, the standalone Kestrum.exe when the
-# project has one, and the VST3 host test. The Linux build is not touched.
+# project has one (with the helpers of its crash test), and the VST3 host test.
+# The Linux build is not touched.
 # Usage: tools/build-windows.sh [build-dir] [build-type]
 # KESTRUM_JOBS limits the number of parallel compile jobs (default: all cores).
 # Output: <build-dir>/kestrum/Kestrum_artefacts/<build-type>/...
@@ -36,7 +37,7 @@ cmake -S "$root" -B "$build_dir/kestrum" \
 
 targets=(Kestrum_VST3 KestrumHostTest)
 if cmake --build "$build_dir/kestrum" --target help | grep -c '^\.\.\. Kestrum_Standalone$' >/dev/null; then
-    targets+=(Kestrum_Standalone)
+    targets+=(Kestrum_Standalone KestrumCrashInjector KestrumCrashProbe)
 fi
 
 cmake --build "$build_dir/kestrum" --parallel "$jobs" --target "${targets[@]}"

@@ -6,8 +6,9 @@
 #  - the same phrase is rendered by the Linux and the Windows plug-in and the
 #    samples are compared (largest difference below 1e-6);
 #  - the standalone Kestrum.exe, when the project has one: its resources, a run
-#    that shows the window and ends on a close request, its settings file
-#    (tools/windows/test-program.sh).
+#    that shows the window and ends on a close request, its settings file, and
+#    a run that is made to crash and leaves a crash log with the faulting
+#    thread's call stack (tools/windows/test-program.sh).
 # Every Wine run gets a fresh WINEPREFIX, and its wineserver is ended after it.
 # Usage: tools/run-windows-tests.sh [linux-build-dir] [windows-build-dir]
 # The Linux build dir must hold a built host test (tools/build.sh builds it).
@@ -75,7 +76,9 @@ fi
 # page goes beside the build (docs/windows-main.png is one such picture).
 program="$artefacts/Kestrum_artefacts/Release/Standalone/Kestrum.exe"
 if [ -f "$program" ]; then
-    bash "$root/tools/windows/test-program.sh" "$program" "$windows_build/windows-main.png"
+    bash "$root/tools/windows/test-program.sh" "$program" \
+        "$artefacts/tests/windows/KestrumCrashInjector.exe" "$artefacts/tests/windows/KestrumCrashProbe.dll" \
+        "$windows_build/windows-main.png"
 fi
 
 echo "Windows build and tests: $(($(date +%s) - started)) s"

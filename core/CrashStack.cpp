@@ -1,0 +1,6 @@
+#include "CrashStack.h"
+
+juce::String describeCrashStack (void*)
+{
+    return juce::SystemStats::getStackBacktrace();
+}
