@@ -8,6 +8,7 @@
 #include <memory>
 
 class ProgramBank;
+class SettingsFile;
 class OrganSynth;
 class StereoDelay;
 class TankReverb;
@@ -92,7 +93,7 @@ private:
     std::unique_ptr<TankReverb> reverb;
     std::unique_ptr<OutputStage> outputStage;
     juce::String settingsFolder;
-    std::unique_ptr<juce::PropertiesFile> globalSettings;
+    std::unique_ptr<SettingsFile> globalSettings;
     // Global settings: written on the message thread, read by processBlock.
     RelaxedAtomic<bool> receiveProgramChange = true;
     RelaxedAtomic<bool> receiveControlChange = true;
