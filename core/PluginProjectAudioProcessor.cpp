@@ -18,10 +18,6 @@ namespace
 {
 const char* const kProductName = "Kestrum";
 
-/** The longest value read from the global-settings file: the settings are
-    short numbers, and every lookup and save handles each value again. */
-constexpr int maxGlobalSettingLength = 256;
-
 std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeParameter (const ParameterSpec& spec)
 {
     const bool discrete = spec.id.startsWith ("cmb") || spec.id.startsWith ("btn") || spec.maxValue > 1.0f;
@@ -46,10 +42,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Saved 3 s after the last change; the first save writes the file (and
     // the folder) at once. A file that cannot be read, or a value longer than
     // any setting, is kept aside (SettingsFile).
-    globalSettings = std::make_unique<SettingsFile> (juce::File (settingsFolder).getChildFile (juce::String (kProductName) + ".globals"),
-                                                     3000,
-                                                     [] (const juce::String&, const juce::String& value)
-                                                     { return value.length() <= maxGlobalSettingLength; });
+    const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + ".globals");
+    globalSettings = std::make_unique<SettingsFile> (globalsFile, 3000, &isUsableGlobalSetting);
     globalSettings->save();
 
     for (const auto& spec : kParameterSpecs)
@@ -353,6 +347,11 @@ float PluginProjectAudioProcessor::tuningFromSetting (const juce::String& text)
 {
     const float hz = ((float) integerValueOf (text) + 430.0f) - 1.0f;
     return juce::jlimit (430.0f, 450.0f, hz);
+}
+
+bool PluginProjectAudioProcessor::isUsableGlobalSetting (const juce::String&, const juce::String& value)
+{
+    return value.length() <= maxGlobalSettingLength;
 }
 
 juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& key, const juce::String& defaultValue)

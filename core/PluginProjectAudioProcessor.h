@@ -82,6 +82,15 @@ public:
     /** A4 in Hz for a "GlobalTuning" item text, 430 to 450. */
     static float tuningFromSetting (const juce::String& text);
 
+    /** The longest value read from the global-settings file: the settings are
+        short numbers, and every lookup and save handles each value again. */
+    static constexpr int maxGlobalSettingLength = 256;
+
+    /** Whether a value read from the global-settings file is used: one no
+        longer than maxGlobalSettingLength. The file leaves other values out
+        and keeps a copy of itself aside (SettingsFile). */
+    static bool isUsableGlobalSetting (const juce::String& key, const juce::String& value);
+
 private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event);
 

@@ -28,7 +28,8 @@ int countMarkup (const char* text, size_t numBytes, int limit)
 {
     int count = 0;
 
-    for (const auto* end = text + numBytes; (text = static_cast<const char*> (std::memchr (text, '<', (size_t) (end - text)))) != nullptr; ++text)
+    for (const auto* end = text + numBytes;
+         (text = static_cast<const char*> (std::memchr (text, '<', (size_t) (end - text)))) != nullptr; ++text)
         if (++count > limit)
             break;
 
@@ -113,7 +114,8 @@ bool inflate (const char* data, size_t numBytes, juce::MemoryBlock& result)
 
     for (;;)
     {
-        const auto numRead = inflated.read (static_cast<char*> (result.getData()) + size, (int) juce::jmin ((size_t) 65536, limit + 1 - size));
+        const auto numRead = inflated.read (static_cast<char*> (result.getData()) + size,
+                                            (int) juce::jmin ((size_t) 65536, limit + 1 - size));
 
         if (numRead <= 0)
             break;
@@ -163,7 +165,8 @@ bool parseXml (const char* data, size_t numBytes, juce::StringPairArray& propert
             continue;
 
         const auto* child = element->getFirstChildElement();
-        properties.set (name, child != nullptr ? child->toString (valueFormat()) : element->getStringAttribute (valueAttribute));
+        properties.set (name, child != nullptr ? child->toString (valueFormat())
+                                               : element->getStringAttribute (valueAttribute));
     }
 
     return true;
@@ -184,7 +187,8 @@ std::unique_ptr<juce::XmlElement> elementWrittenFor (const juce::String& value, 
 
     auto element = XmlInputGuard::parse (value);
 
-    if (element == nullptr || depthOf (*element) > XmlInputGuard::maxDepth - 2 || element->toString (valueFormat()) != value)
+    if (element == nullptr || depthOf (*element) > XmlInputGuard::maxDepth - 2 ||
+        element->toString (valueFormat()) != value)
         return {};
 
     markupLeft -= markup;
@@ -213,7 +217,8 @@ SettingsFile::LoadResult SettingsFile::reload()
     const auto readResult = GuardedFile::read (file, bytes);
     const juce::ScopedLock sl (getLock());
 
-    if (readResult == GuardedFile::ReadResult::missing || (readResult == GuardedFile::ReadResult::ok && bytes.isEmpty()))
+    if (readResult == GuardedFile::ReadResult::missing ||
+        (readResult == GuardedFile::ReadResult::ok && bytes.isEmpty()))
     {
         mayWrite = true;
         return LoadResult::missing;
@@ -270,7 +275,8 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (! mayWrite || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory().wasOk())
+    if (! mayWrite || file == juce::File() || file.isDirectory() ||
+        ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     if (! GuardedFile::replaceWithData (file, write (getAllProperties())))
@@ -322,8 +328,8 @@ bool SettingsFile::parse (const void* data, size_t numBytes, juce::StringPairArr
     else if (numBytes >= 4 && juce::ByteOrder::littleEndianInt (bytes) == compressedMagic)
     {
         juce::MemoryBlock inflated;
-        parsed = inflate (bytes + 4, numBytes - 4, inflated)
-                 && parseBinary (static_cast<const char*> (inflated.getData()), inflated.getSize(), keysAndValues);
+        parsed = inflate (bytes + 4, numBytes - 4, inflated) &&
+                 parseBinary (static_cast<const char*> (inflated.getData()), inflated.getSize(), keysAndValues);
     }
     else
     {
@@ -396,7 +402,8 @@ constexpr int maxKeptFiles = 1000;
 /** The n-th name (from 1) for a file kept aside. */
 juce::File keptFileName (const juce::File& original, int number)
 {
-    return original.getSiblingFile (original.getFileName() + ".unreadable" + (number > 1 ? "-" + juce::String (number) : juce::String()));
+    return original.getSiblingFile (original.getFileName() + ".unreadable" +
+                                    (number > 1 ? "-" + juce::String (number) : juce::String()));
 }
 
 std::filesystem::path pathOf (const juce::File& file)

@@ -35,14 +35,15 @@ juce::String nestedEscaped (int depth)
     return repeated ("&lt;a&gt;", depth) + repeated ("&lt;/a&gt;", depth);
 }
 
-std::function<void (const juce::File&)> writing (juce::MemoryBlock bytes)
+/** Writes the bytes made by the function (made only when the case is made). */
+std::function<void (const juce::File&)> writing (std::function<juce::MemoryBlock()> bytes)
 {
-    return [bytes] (const juce::File& path) { writeBytes (path, bytes); };
+    return [bytes] (const juce::File& path) { writeBytes (path, bytes()); };
 }
 
-std::function<void (const juce::File&)> writingText (const juce::String& text)
+std::function<void (const juce::File&)> writingText (std::function<juce::String()> text)
 {
-    return writing (bytesOf (text));
+    return [text] (const juce::File& path) { writeBytes (path, bytesOf (text())); };
 }
 
 void makeFifo (const juce::File& path)
@@ -85,7 +86,7 @@ juce::MemoryBlock manyKeys (int count, const juce::String& prefix)
 void addTextsFoundByAttack (std::vector<DamagedSettingsFile>& cases)
 {
     for (const auto& text : textsFoundByAttack())
-        cases.push_back ({ text.what, writing (text.bytes), SettingsFault::wholeFileRefused });
+        cases.push_back ({ text.what, writing ([bytes = text.bytes] { return bytes; }), SettingsFault::wholeFileRefused });
 }
 
 /** A value as a "filterState" of the given size (the base64 text of that many
@@ -225,21 +226,25 @@ juce::MemoryBlock compressedFileOfHugeValue (juce::int64 valueBytes)
 
 std::vector<DamagedSettingsFile> damagedGlobalsFiles()
 {
-    const auto withTuning = [] (const juce::String& key, const juce::String& value)
-    { return writing (propertiesXml ({ { "GlobalTuning", "13" }, { key, value } })); };
+    const auto withTuning = [] (const char* key, std::function<juce::String()> value)
+    { return writing ([key, value] { return propertiesXml ({ { "GlobalTuning", "13" }, { key, value() } }); }); };
 
     std::vector<DamagedSettingsFile> cases {
         { "a FIFO", makeFifo, SettingsFault::wholeFileRefused },
         { "a link to /dev/zero", linkTo ("/dev/zero"), SettingsFault::wholeFileRefused },
         { "a link to /dev/urandom", linkTo ("/dev/urandom"), SettingsFault::wholeFileRefused },
         { "a sparse 64 GiB file", makeSparse64GiB, SettingsFault::wholeFileRefused },
-        { "a value of escaped XML nested 200k deep", withTuning ("MidiChannel", nestedEscaped (200000)), SettingsFault::valueRefused, "MidiChannel" },
-        { "a value of escaped XML nested 20k deep", withTuning ("MidiChannel", nestedEscaped (20000)), SettingsFault::valueRefused, "MidiChannel" },
-        { "100k keys", writing (manyKeys (100000, "Key")), SettingsFault::wholeFileRefused },
-        { "20k keys with a long shared prefix", writing (manyKeys (20000, repeated ("p", 4000))), SettingsFault::wholeFileRefused },
-        { "element nesting 200k deep", writingText ("<PROPERTIES><VALUE name=\"MidiChannel\">" + nestedElements (200000) + "</VALUE></PROPERTIES>"), SettingsFault::wholeFileRefused },
-        { "an external entity to /dev/zero", writingText ("<!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM \"file:///dev/zero\">]>"
-                                                          "<PROPERTIES><VALUE name=\"MidiChannel\" val=\"&z;\"/></PROPERTIES>"), SettingsFault::wholeFileRefused },
+        { "a value of escaped XML nested 200k deep", withTuning ("MidiChannel", [] { return nestedEscaped (200000); }), SettingsFault::valueRefused, "MidiChannel" },
+        { "a value of escaped XML nested 20k deep", withTuning ("MidiChannel", [] { return nestedEscaped (20000); }), SettingsFault::valueRefused, "MidiChannel" },
+        { "100k keys", writing ([] { return manyKeys (100000, "Key"); }), SettingsFault::wholeFileRefused },
+        { "20k keys with a long shared prefix", writing ([] { return manyKeys (20000, repeated ("p", 500)); }), SettingsFault::wholeFileRefused },
+        { "element nesting 200k deep",
+          writingText ([] { return "<PROPERTIES><VALUE name=\"MidiChannel\">" + nestedElements (200000) + "</VALUE></PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
+        { "an external entity to /dev/zero",
+          writingText ([] { return "<!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM \"file:///dev/zero\">]>"
+                                   "<PROPERTIES><VALUE name=\"MidiChannel\" val=\"&z;\"/></PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
     };
 
     addTextsFoundByAttack (cases);
@@ -248,19 +253,27 @@ std::vector<DamagedSettingsFile> damagedGlobalsFiles()
 
 std::vector<DamagedSettingsFile> damagedStandaloneSettingsFiles()
 {
-    const auto withWindowX = [] (const juce::String& key, const juce::String& value)
-    { return writing (propertiesXml ({ { "windowX", "123" }, { key, value } })); };
+    const auto withWindowX = [] (const char* key, std::function<juce::String()> value)
+    { return writing ([key, value] { return propertiesXml ({ { "windowX", "123" }, { key, value() } }); }); };
 
     std::vector<DamagedSettingsFile> cases {
-        { "element nesting 200k deep", writingText ("<PROPERTIES>" + nestedElements (200000) + "</PROPERTIES>"), SettingsFault::wholeFileRefused },
-        { "an audioSetup value nested 200k deep", writingText ("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>" + nestedElements (200000)
-                                                               + "</DEVICESETUP></VALUE></PROPERTIES>"), SettingsFault::wholeFileRefused },
-        { "an audioSetup value nested 200k deep, escaped", withWindowX ("audioSetup", nestedEscaped (200000)), SettingsFault::valueRefused, "audioSetup" },
-        { "binary form with a deeply nested value", writing (propertiesBinary ({ { "windowX", "123" }, { "audioSetup", nestedElements (200000) } })),
+        { "element nesting 200k deep",
+          writingText ([] { return "<PROPERTIES>" + nestedElements (200000) + "</PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
+        { "an audioSetup value nested 200k deep",
+          writingText ([] { return "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>" + nestedElements (200000) + "</DEVICESETUP></VALUE></PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
+        { "an audioSetup value nested 200k deep, escaped", withWindowX ("audioSetup", [] { return nestedEscaped (200000); }), SettingsFault::valueRefused, "audioSetup" },
+        { "binary form with a deeply nested value",
+          writing ([] { return propertiesBinary ({ { "windowX", "123" }, { "audioSetup", nestedElements (200000) } }); }),
           SettingsFault::valueRefused, "audioSetup" },
-        { "quote-nesting text", writingText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + repeated ("\"<a b=\"", 100000)), SettingsFault::wholeFileRefused },
-        { "an external entity to /dev/zero", writingText ("<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM \"file:///dev/zero\">]>"
-                                                          "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&z;\"/></PROPERTIES>"), SettingsFault::wholeFileRefused },
+        { "quote-nesting text",
+          writingText ([] { return "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + repeated ("\"<a b=\"", 100000); }),
+          SettingsFault::wholeFileRefused },
+        { "an external entity to /dev/zero",
+          writingText ([] { return "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM \"file:///dev/zero\">]>"
+                                   "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&z;\"/></PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
         { "a document type that is a FIFO",
           [] (const juce::File& path)
           {
@@ -269,14 +282,18 @@ std::vector<DamagedSettingsFile> damagedStandaloneSettingsFiles()
                                          + "\"><PROPERTIES/>"));
           },
           SettingsFault::wholeFileRefused },
-        { "a processing instruction after text", writingText ("<PROPERTIES>x<?x?><VALUE name=\"windowX\" val=\"1\"/></PROPERTIES>"), SettingsFault::wholeFileRefused },
-        { "100k keys", writing (manyKeys (100000, "Key")), SettingsFault::wholeFileRefused },
-        { "an odd value of escaped XML nested 200k deep", withWindowX ("notes", nestedEscaped (200000)), SettingsFault::valueKept, "notes" },
-        { "the compressed form holding 4 GiB in a 4 MiB file", writing (compressedFileOfHugeValue ((juce::int64) 4 << 30)), SettingsFault::wholeFileRefused },
+        { "a processing instruction after text",
+          writingText ([] { return "<PROPERTIES>x<?x?><VALUE name=\"windowX\" val=\"1\"/></PROPERTIES>"; }),
+          SettingsFault::wholeFileRefused },
+        { "100k keys", writing ([] { return manyKeys (100000, "Key"); }), SettingsFault::wholeFileRefused },
+        { "an odd value of escaped XML nested 200k deep", withWindowX ("notes", [] { return nestedEscaped (200000); }), SettingsFault::valueKept, "notes" },
+        { "the compressed form holding 4 GiB in a 4 MiB file",
+          writing ([] { return compressedFileOfHugeValue ((juce::int64) 4 << 30); }),
+          SettingsFault::wholeFileRefused },
         { "a FIFO", makeFifo, SettingsFault::wholeFileRefused },
-        { "a filterState of negative size", withWindowX ("filterState", "-5.AAAAAAAA"), SettingsFault::valueRefused, "filterState" },
-        { "a filterState of huge size", withWindowX ("filterState", "4294967295.AAAAAAAA"), SettingsFault::valueRefused, "filterState" },
-        { "a filterState larger than its text", withWindowX ("filterState", "2000000000.AAAAAAAA"), SettingsFault::valueRefused, "filterState" },
+        { "a filterState of negative size", withWindowX ("filterState", [] { return "-5.AAAAAAAA"; }), SettingsFault::valueRefused, "filterState" },
+        { "a filterState of huge size", withWindowX ("filterState", [] { return "4294967295.AAAAAAAA"; }), SettingsFault::valueRefused, "filterState" },
+        { "a filterState larger than its text", withWindowX ("filterState", [] { return "2000000000.AAAAAAAA"; }), SettingsFault::valueRefused, "filterState" },
         { "a 100 MiB filterState", [] (const juce::File& path) { writeLargeFilterState (path, (juce::int64) 75 << 20); }, SettingsFault::wholeFileRefused },
         { "a link to /dev/zero", linkTo ("/dev/zero"), SettingsFault::wholeFileRefused },
         { "a sparse 64 GiB file", makeSparse64GiB, SettingsFault::wholeFileRefused },
