@@ -12,6 +12,7 @@
 #include "PeakMemory.h"
 #include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
+#include "core/GuardedFile.h"
 #include "core/SettingsFile.h"
 
 #include <csignal>
@@ -106,11 +107,17 @@ public:
 
         while (isRunning() && juce::Time::getMillisecondCounter() < end)
         {
+            // Window ids only: what xdotool says on its error output is no window.
             juce::ChildProcess search;
 
-            if (search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) })
-                && search.readAllProcessOutput().trim().isNotEmpty())
-                return true;
+            if (search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) },
+                              juce::ChildProcess::wantStdOut))
+            {
+                const auto found = search.readAllProcessOutput().trim();
+
+                if (found.isNotEmpty() && found.containsOnly ("0123456789\n"))
+                    return true;
+            }
 
             juce::Thread::sleep (100);
         }
@@ -119,6 +126,19 @@ public:
     }
 
     juce::int64 peakMemory() const { return peakMemoryBytes (juce::String (pid)); }
+
+    /** Where the process is, for a message when it does not end. */
+    juce::String describeState() const
+    {
+        const auto lines = juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+        juce::String text;
+
+        for (const auto& line : lines)
+            if (line.startsWith ("State") || line.startsWith ("Sig") || line.startsWith ("VmHWM"))
+                text << line << "\n";
+
+        return text + "wchan: " + juce::File ("/proc/" + juce::String (pid) + "/wchan").loadFileAsString();
+    }
 
     /** SIGTERM, then waits for the end; true when it ended in time with status 0. */
     bool endWithSigterm()
@@ -138,12 +158,6 @@ private:
     int status = 0;
 };
 
-bool xdotoolAvailable()
-{
-    juce::ChildProcess probe;
-    return probe.start ("xdotool version") && probe.waitForProcessToFinish (10000) && probe.getExitCode() == 0;
-}
-
 /** A file of a home folder where the program keeps it. */
 juce::File settingsFileIn (const juce::File& home)
 {
@@ -155,13 +169,16 @@ juce::File globalsFileIn (const juce::File& home)
     return home.getChildFile (".config/Qorvane/Kestrum/Kestrum.globals");
 }
 
-/** The keys and values of a settings file; empty when it does not read. */
+/** The keys and values of a settings file; empty when it does not read (the
+    file may still be the damaged one: it is read as the program reads it). */
 juce::StringPairArray readSettings (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     juce::StringPairArray pairs;
-    file.loadFileAsData (bytes);
-    SettingsFile::parse (bytes.getData(), bytes.getSize(), pairs);
+
+    if (GuardedFile::read (file, bytes) == GuardedFile::ReadResult::ok)
+        SettingsFile::parse (bytes.getData(), bytes.getSize(), pairs);
+
     return pairs;
 }
 
@@ -169,7 +186,8 @@ bool reads (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     juce::StringPairArray pairs;
-    return file.loadFileAsData (bytes) && SettingsFile::parse (bytes.getData(), bytes.getSize(), pairs);
+    return GuardedFile::read (file, bytes) == GuardedFile::ReadResult::ok
+           && SettingsFile::parse (bytes.getData(), bytes.getSize(), pairs);
 }
 
 class ProgramTest : public ::testing::Test
@@ -179,7 +197,6 @@ protected:
     {
         if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
-        ASSERT_TRUE (xdotoolAvailable()) << "xdotool is needed (tools/install-deps.sh installs it)";
     }
 
     void expectCleanLog (const juce::File& log)
@@ -258,15 +275,18 @@ TEST_P (ProgramOnDamagedSettings, StartsQuitsOnSigtermAndKeepsTheFileAside)
 
     const auto log = temp.getFolder().getChildFile ("program.log");
     RunningProgram program (home, log);
-    ASSERT_TRUE (program.waitForWindow()) << "no window; the program " << (program.isRunning() ? "still runs" : "ended")
-                                          << "\n" << log.loadFileAsString();
+    ASSERT_TRUE (program.waitForWindow()) << "no window (xdotool looks for it); the program "
+                                          << (program.isRunning() ? "still runs" : "ended") << "\n" << log.loadFileAsString();
 
     const auto peak = program.peakMemory();
     EXPECT_GT (peak, 0);
     EXPECT_LE (peak, memoryBoundBytes);
     std::printf ("  peak memory of the program: %.1f MiB\n", (double) peak / (1 << 20));
 
-    EXPECT_TRUE (program.endWithSigterm()) << "did not end by itself within " << quitDeadlineSeconds << " s of SIGTERM";
+    const auto stateBeforeQuit = program.describeState();
+    EXPECT_TRUE (program.endWithSigterm()) << "did not end by itself within " << quitDeadlineSeconds << " s of SIGTERM\n"
+                                           << "before SIGTERM:\n" << stateBeforeQuit << "\nafter:\n" << program.describeState()
+                                           << "\n" << log.loadFileAsString();
     expectCleanLog (log);
 
     const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable");
