@@ -397,14 +397,8 @@ void SettingsFile::timerCallback()
 
 namespace
 {
-constexpr int maxKeptFiles = 1000;
-
-/** The n-th name (from 1) for a file kept aside. */
-juce::File keptFileName (const juce::File& original, int number)
-{
-    return original.getSiblingFile (original.getFileName() + ".unreadable" +
-                                    (number > 1 ? "-" + juce::String (number) : juce::String()));
-}
+/** Appended to the name of a file kept aside. */
+const char* const keptFileSuffix = ".unreadable";
 
 std::filesystem::path pathOf (const juce::File& file)
 {
@@ -414,35 +408,7 @@ std::filesystem::path pathOf (const juce::File& file)
 
 juce::File SettingsFile::keepAside (const juce::File& refused)
 {
-    namespace fs = std::filesystem;
-    const auto from = pathOf (refused);
-
-    for (int number = 1; number <= maxKeptFiles; ++number)
-    {
-        const auto kept = keptFileName (refused, number);
-        const auto to = pathOf (kept);
-        std::error_code error;
-
-        // A hard link never replaces what is already there, so an earlier kept
-        // file survives even another instance keeping a file at the same moment.
-        fs::create_hard_link (from, to, error);
-
-        if (! error)
-        {
-            fs::remove (from, error);
-            return kept;
-        }
-
-        if (error == std::errc::file_exists || fs::exists (fs::symlink_status (to, error)))
-            continue;
-
-        // No hard link here (a folder, a file system without them): it is moved
-        // under the name that was just found free.
-        fs::rename (from, to, error);
-        return error ? juce::File() : kept;
-    }
-
-    return {};
+    return GuardedFile::moveAside (refused, keptFileSuffix);
 }
 
 juce::File SettingsFile::keepCopyAside (const juce::File& original, const juce::MemoryBlock& bytes)
@@ -450,14 +416,16 @@ juce::File SettingsFile::keepCopyAside (const juce::File& original, const juce::
     namespace fs = std::filesystem;
     const auto from = pathOf (original);
 
-    for (int number = 1; number <= maxKeptFiles; ++number)
+    // The names GuardedFile::moveAside takes, the first free one.
+    for (int number = 1; number <= 1000; ++number)
     {
-        const auto kept = keptFileName (original, number);
+        const auto kept = original.getSiblingFile (original.getFileName() + keptFileSuffix
+                                                   + (number > 1 ? "-" + juce::String (number) : juce::String()));
         const auto to = pathOf (kept);
         std::error_code error;
 
         // Saves replace the file instead of writing into it, so a second link
-        // keeps its present bytes.
+        // keeps its present bytes; and a link never replaces what is there.
         fs::create_hard_link (from, to, error);
 
         if (! error)
@@ -466,6 +434,7 @@ juce::File SettingsFile::keepCopyAside (const juce::File& original, const juce::
         if (error == std::errc::file_exists || fs::exists (fs::symlink_status (to, error)))
             continue;
 
+        // No hard link here (a file system without them): a copy of the bytes.
         return GuardedFile::replaceWithData (kept, bytes) ? kept : juce::File();
     }
 

@@ -116,8 +116,8 @@ protected:
 private:
     void timerCallback() override;
 
-    /** Moves a refused file to a new "unreadable" name beside it; the new file,
-        or none when it could not be moved. */
+    /** Moves a refused file to a new "unreadable" name beside it
+        (GuardedFile::moveAside); the new file, or none when it could not be moved. */
     static juce::File keepAside (const juce::File& refused);
 
     /** Keeps a copy of the file, whose bytes are given, under a new
