@@ -344,6 +344,21 @@ bool SettingsFile::parse (const void* data, size_t numBytes, juce::StringPairArr
 
 juce::MemoryBlock SettingsFile::write (const juce::StringPairArray& keysAndValues)
 {
+    auto bytes = writeXml (keysAndValues, true);
+
+    // Values that are elements each fit, but together they may still make a
+    // file that the reader refuses (the XML reader's own limits count every
+    // name and mark of the file): then every value is written as text.
+    juce::StringPairArray reread (false);
+
+    if (! parse (bytes.getData(), bytes.getSize(), reread))
+        bytes = writeXml (keysAndValues, false);
+
+    return bytes;
+}
+
+juce::MemoryBlock SettingsFile::writeXml (const juce::StringPairArray& keysAndValues, bool xmlValuesAsElements)
+{
     const auto& keys = keysAndValues.getAllKeys();
     const auto& values = keysAndValues.getAllValues();
 
@@ -352,7 +367,7 @@ juce::MemoryBlock SettingsFile::write (const juce::StringPairArray& keysAndValue
     int markupLeft = maxMarkup - 3 - 2 * keysAndValues.size();
     std::vector<std::unique_ptr<juce::XmlElement>> elements ((size_t) keysAndValues.size());
 
-    for (int i = 0; i < keysAndValues.size(); ++i)
+    for (int i = 0; i < keysAndValues.size() && xmlValuesAsElements; ++i)
         elements[(size_t) i] = elementWrittenFor (values[i], markupLeft);
 
     juce::XmlElement document (fileTag);

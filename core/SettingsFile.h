@@ -116,6 +116,10 @@ protected:
 private:
     void timerCallback() override;
 
+    /** The XML form, with values that are XML written as elements (as far as
+        they fit) or every value as text. */
+    static juce::MemoryBlock writeXml (const juce::StringPairArray& keysAndValues, bool xmlValuesAsElements);
+
     /** Moves a refused file to a new "unreadable" name beside it
         (GuardedFile::moveAside); the new file, or none when it could not be moved. */
     static juce::File keepAside (const juce::File& refused);

@@ -151,9 +151,11 @@ TEST (SettingsFile, WritesTheBytesOfJucesPropertiesFileAndItReadsEveryValueBackU
     EXPECT_EQ (contentOf (ourFile).toString(), contentOf (jucesFile).toString());
 
     // Odd values too: each reads back as it was, by this class and by JUCE's.
-    juce::String tooManyElements;
+    juce::String tooManyElements, manyNames;
     for (int i = 0; i < SettingsFile::maxMarkup; ++i)
         tooManyElements << "<e/>";
+    for (int i = 0; i < 5000; ++i)
+        manyNames << "<n" << i << "/>";
 
     const juce::String values[] = {
         "<a  b='1'/>",                                  // XML, but not as JUCE writes it
@@ -162,6 +164,7 @@ TEST (SettingsFile, WritesTheBytesOfJucesPropertiesFileAndItReadsEveryValueBackU
         "<a/>junk",                                     // something after the element
         "<!DOCTYPE a><a/>",                             // a document type
         "<a>" + tooManyElements + "</a>",               // more markup than a file may hold
+        "<a>" + manyNames + "</a>",                     // thousands of names
         juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth - 2) + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth - 2),
         juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth - 1) + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth - 1),
         juce::String::repeatedString ("<a>", 20000) + juce::String::repeatedString ("</a>", 20000),
