@@ -57,6 +57,71 @@ int depthOf (const juce::XmlElement& element)
     return deepest;
 }
 
+/** True when JUCE's writer can put the element on one line (the form of an
+    XML value) without failing. It cannot when an element follows text: the
+    writer then indents that element and writes line ends that a single line
+    does not have (a null text, read as a string, so the program crashes) as
+    soon as that element has an element child that does not follow text, ends
+    with an element, or has attributes that run past its line length. */
+bool isWritableOnOneLine (const juce::XmlElement& root)
+{
+    const auto lineWrapLength = (size_t) valueFormat().lineWrapLength;
+
+    // The bytes JUCE's writer takes for an attribute: space, name, =, the
+    // escaped value in quotes (measured by the writer itself).
+    const auto attributeLength = [] (const juce::XmlElement& element, int index)
+    {
+        juce::XmlElement probe ("p");
+        probe.setAttribute (element.getAttributeName (index), element.getAttributeValue (index));
+        return probe.toString (valueFormat()).getNumBytesAsUTF8() - 4; // less "<p" and "/>"
+    };
+
+    std::vector<std::pair<const juce::XmlElement*, bool>> pending { { &root, false } };
+
+    while (! pending.empty())
+    {
+        const auto [element, indented] = pending.back();
+        pending.pop_back();
+
+        if (indented)
+        {
+            size_t lineLength = 0;
+
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+            {
+                if (lineLength > lineWrapLength)
+                    return false;
+
+                lineLength += attributeLength (*element, i);
+            }
+        }
+
+        bool afterText = false, anyChild = false;
+
+        for (auto* child : element->getChildIterator())
+        {
+            anyChild = true;
+
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+
+            if (indented && ! afterText)
+                return false;
+
+            pending.push_back ({ child, afterText });
+            afterText = false;
+        }
+
+        if (indented && anyChild && ! afterText)
+            return false;
+    }
+
+    return true;
+}
+
 /** The binary form after its mark: the number of keys, then each key and its
     value as UTF-8 text closed by a zero byte, and nothing after them. */
 bool parseBinary (const char* data, size_t numBytes, juce::StringPairArray& properties)
@@ -164,7 +229,13 @@ bool parseXml (const char* data, size_t numBytes, juce::StringPairArray& propert
         if (name.isEmpty())
             continue;
 
+        // A value that JUCE's writer cannot put on one line: the file is one
+        // that juce::PropertiesFile could not read either.
         const auto* child = element->getFirstChildElement();
+
+        if (child != nullptr && ! isWritableOnOneLine (*child))
+            return false;
+
         properties.set (name, child != nullptr ? child->toString (valueFormat())
                                                : element->getStringAttribute (valueAttribute));
     }
@@ -187,8 +258,8 @@ std::unique_ptr<juce::XmlElement> elementWrittenFor (const juce::String& value, 
 
     auto element = XmlInputGuard::parse (value);
 
-    if (element == nullptr || depthOf (*element) > XmlInputGuard::maxDepth - 2 ||
-        element->toString (valueFormat()) != value)
+    if (element == nullptr || depthOf (*element) > XmlInputGuard::maxDepth - 2 || ! isWritableOnOneLine (*element)
+        || element->toString (valueFormat()) != value)
         return {};
 
     markupLeft -= markup;

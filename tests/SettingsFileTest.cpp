@@ -160,6 +160,7 @@ TEST (SettingsFile, WritesTheBytesOfJucesPropertiesFileAndItReadsEveryValueBackU
     const juce::String values[] = {
         "<a  b='1'/>",                                  // XML, but not as JUCE writes it
         "<m>text<!-- c --></m>",                        // a comment
+        "<a>t<b><c/></b></a>",                          // what JUCE's writer cannot put on one line
         " <a/>",                                        // white space first
         "<a/>junk",                                     // something after the element
         "<!DOCTYPE a><a/>",                             // a document type
@@ -218,6 +219,15 @@ TEST (SettingsFile, EachFormIsReadStrictlyWithinTheLimits)
         { "XML duplicate key: the last value, in the first place", bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/>"
                                                                             "<VALUE name=\"a\" val=\"3\"/></PROPERTIES>"), 2 },
         { "XML without a name, or of other tags", bytesOf ("<PROPERTIES><VALUE val=\"1\"/><OTHER name=\"b\"/>text</PROPERTIES>"), 0 },
+        { "XML value JUCE writes on one line: an element after text", bytesOf ("<PROPERTIES><VALUE name=\"k\"><a>t<b x=\"1\">u</b>v<c/>w</a></VALUE></PROPERTIES>"), 1 },
+        { "XML value JUCE cannot write on one line: an element in an element after text",
+          bytesOf ("<PROPERTIES><VALUE name=\"k\"><a>t<b><c/></b></a></VALUE></PROPERTIES>"), -1 },
+        { "XML value JUCE cannot write on one line: an element ending an element after text",
+          bytesOf ("<PROPERTIES><VALUE name=\"k\"><a>t<b>u<c/></b></a></VALUE></PROPERTIES>"), -1 },
+        { "XML value JUCE cannot write on one line: long attributes after text",
+          bytesOf ("<PROPERTIES><VALUE name=\"k\"><a>t<b x=\"" + juce::String::repeatedString ("x", 60) + "\" y=\"1\"/></a></VALUE></PROPERTIES>"), -1 },
+        { "XML value JUCE writes on one line: long attributes, but only the last",
+          bytesOf ("<PROPERTIES><VALUE name=\"k\"><a>t<b y=\"1\" x=\"" + juce::String::repeatedString ("x", 60) + "\"/></a></VALUE></PROPERTIES>"), 1 },
         { "XML of another root", bytesOf ("<SETTINGS><VALUE name=\"k\" val=\"v\"/></SETTINGS>"), -1 },
         { "XML nested 5000 deep", bytesOf ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 5000) + "</PROPERTIES>"), -1 },
         { "XML past the markup limit", bytesOf ("<PROPERTIES>" + juce::String::repeatedString ("<!-- -->", SettingsFile::maxMarkup) + "</PROPERTIES>"), -1 },
