@@ -6,6 +6,7 @@
 #include "core/OutputStage.h"
 #include "core/ParameterSpec.h"
 #include "core/ProgramBank.h"
+#include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 #include "core/StereoDelay.h"
 #include "core/TankReverb.h"
@@ -38,19 +39,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     settingsFolder = ::getSettingsFolder().getFullPathName() + juce::File::getSeparatorString();
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = kProductName;
-    options.filenameSuffix = ".globals";
-    options.folderName = settingsFolder;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + options.filenameSuffix);
-    // The file may come from anywhere: JUCE's reader only ever sees a checked copy.
-    XmlInputGuard::prepareSettingsFile (globalsFile);
-    globalSettings = std::make_unique<juce::PropertiesFile> (globalsFile, options);
+    // Saved 3 s after the last change; the first save writes the file (and
+    // the folder) at once. A file that cannot be read, or a value longer than
+    // any setting, is kept aside (SettingsFile).
+    const auto globalsFile = juce::File (settingsFolder).getChildFile (juce::String (kProductName) + ".globals");
+    globalSettings = std::make_unique<SettingsFile> (globalsFile, 3000, &isUsableGlobalSetting);
     globalSettings->save();
 
     for (const auto& spec : kParameterSpecs)
@@ -356,6 +349,11 @@ float PluginProjectAudioProcessor::tuningFromSetting (const juce::String& text)
     return juce::jlimit (430.0f, 450.0f, hz);
 }
 
+bool PluginProjectAudioProcessor::isUsableGlobalSetting (const juce::String&, const juce::String& value)
+{
+    return value.length() <= maxGlobalSettingLength;
+}
+
 juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& key, const juce::String& defaultValue)
 {
     const auto stored = globalSettings->getValue (key);
@@ -364,7 +362,6 @@ juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& 
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
 {
-    XmlInputGuard::prepareSettingsFile (globalSettings->getFile());
     globalSettings->reload();
     midiChannel = integerValueOf (getGlobalSetting ("MidiChannel", "17"));
     receiveProgramChange = getGlobalSetting ("ReceiveMidiPC", "1") == "1";

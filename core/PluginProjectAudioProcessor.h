@@ -8,6 +8,7 @@
 #include <memory>
 
 class ProgramBank;
+class SettingsFile;
 class OrganSynth;
 class StereoDelay;
 class TankReverb;
@@ -81,6 +82,15 @@ public:
     /** A4 in Hz for a "GlobalTuning" item text, 430 to 450. */
     static float tuningFromSetting (const juce::String& text);
 
+    /** The longest value read from the global-settings file: the settings are
+        short numbers, and every lookup and save handles each value again. */
+    static constexpr int maxGlobalSettingLength = 256;
+
+    /** Whether a value read from the global-settings file is used: one no
+        longer than maxGlobalSettingLength. The file leaves other values out
+        and keeps a copy of itself aside (SettingsFile). */
+    static bool isUsableGlobalSetting (const juce::String& key, const juce::String& value);
+
 private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event);
 
@@ -92,7 +102,7 @@ private:
     std::unique_ptr<TankReverb> reverb;
     std::unique_ptr<OutputStage> outputStage;
     juce::String settingsFolder;
-    std::unique_ptr<juce::PropertiesFile> globalSettings;
+    std::unique_ptr<SettingsFile> globalSettings;
     // Global settings: written on the message thread, read by processBlock.
     RelaxedAtomic<bool> receiveProgramChange = true;
     RelaxedAtomic<bool> receiveControlChange = true;

@@ -304,32 +304,6 @@ std::unique_ptr<juce::XmlElement> XmlInputGuard::parseStateBlob (const void* dat
     return parse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
 }
 
-bool XmlInputGuard::prepareSettingsFile (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return true;
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return file.replaceWithText ({});
-
-    const auto element = parse (bytes.getData(), bytes.getSize());
-
-    if (element == nullptr)
-        return bytes.isEmpty() || file.replaceWithText ({});
-
-    // The exact text PropertiesFile writes (XmlElement::writeTo with the default
-    // format), so only a file written by other hands is ever rewritten.
-    juce::MemoryOutputStream written;
-    element->writeTo (written, juce::XmlElement::TextFormat());
-
-    if (written.getMemoryBlock() == bytes)
-        return true;
-
-    return file.replaceWithData (written.getData(), written.getDataSize());
-}
-
 int XmlInputGuard::getIntAttribute (const juce::XmlElement& element, juce::StringRef attributeName, int defaultValue)
 {
     if (! element.hasAttribute (attributeName))

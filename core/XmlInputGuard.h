@@ -61,16 +61,6 @@ public:
         not parse. */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
-    /** Makes a settings file safe for juce::PropertiesFile, which reads it with
-        JUCE's own parser, and must be called before a PropertiesFile is made
-        for (or reloads) the file. A file this class refuses is emptied, so every
-        setting takes its default, as for any file that does not parse. A file
-        it accepts is left alone when it holds exactly what JUCE writes for its
-        tree (every file a PropertiesFile saved), and is otherwise rewritten in
-        that form, with the same content. A missing file stays missing. Returns
-        false when the file had to be changed but could not be written. */
-    static bool prepareSettingsFile (const juce::File& file);
-
     /** An integer attribute read like juce::XmlElement::getIntAttribute (leading
         blanks, an optional minus sign, decimal digits), except that a number
         outside the range of int is held at its nearest end instead of wrapping

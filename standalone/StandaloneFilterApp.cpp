@@ -27,30 +27,26 @@ StandaloneFilterApp::StandaloneFilterApp()
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
-    appProperties.setStorageParameters (settingsFileOptions());
-
     // JUCE keeps the screen saver suspended while this is false. Without a
     // display there is no screen saver to suspend.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         juce::Desktop::setScreenSaverEnabled (false);
 }
 
-juce::PropertiesFile::Options StandaloneFilterApp::settingsFileOptions()
+juce::File StandaloneFilterApp::getSettingsFile()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = kApplicationName;
-    options.filenameSuffix = ".settings";
-    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile (kApplicationName)
-                             .getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (kApplicationName)
+        .getChildFile (juce::String (kApplicationName) + ".settings");
+}
+
+SettingsFile& StandaloneFilterApp::getUserSettings()
+{
+    if (userSettings == nullptr)
+        userSettings = std::make_unique<SettingsFile> (getSettingsFile(), millisecondsBeforeSaving,
+                                                       &StandalonePluginHolder::isUsableSetting);
+
+    return *userSettings;
 }
 
 const juce::String StandaloneFilterApp::getApplicationName()
@@ -76,7 +72,7 @@ StandaloneFilterWindow* StandaloneFilterApp::createWindow()
     return new StandaloneFilterWindow (getApplicationName(),
                                        juce::LookAndFeel::getDefaultLookAndFeel().findColour (
                                            juce::ResizableWindow::backgroundColourId),
-                                       appProperties.getUserSettings(),
+                                       &getUserSettings(),
                                        {},
                                        channels);
 }
@@ -100,7 +96,8 @@ void StandaloneFilterApp::initialise (const juce::String&)
 void StandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (userSettings != nullptr)
+        userSettings->saveIfNeeded();
     quitSignals.remove();
 
     // The suspension ends with the process anyway. Lifting it here, while the

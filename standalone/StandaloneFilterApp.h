@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsFile.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/SystemQuitSignals.h"
 
@@ -15,8 +16,9 @@ namespace QorStandalone
     saver off for the whole run, creates the main window (0 inputs, 2 outputs)
     and ends the program so that the processor's state is saved first.
 
-    Message thread only. It owns the main window and the settings; the window
-    only borrows the settings. A quit asked for by the system, including
+    Message thread only. It owns the main window and the settings (a
+    SettingsFile, which reads and writes the file in juce::PropertiesFile's XML
+    form, but guarded); the window only borrows the settings. A quit asked for by the system, including
     SIGTERM and SIGINT on Linux (see SystemQuitSignals), takes the
     systemRequestedQuit road; the window's close button takes its own. */
 class StandaloneFilterApp : public juce::JUCEApplication
@@ -35,14 +37,21 @@ public:
     /** A new main window for the settings; the caller owns it. */
     virtual StandaloneFilterWindow* createWindow();
 
-    /** The storage parameters of the application's settings file. */
-    static juce::PropertiesFile::Options settingsFileOptions();
+    /** The application's settings file: "Kestrum.settings" in the folder
+        "Kestrum" of the user's application-data folder. */
+    static juce::File getSettingsFile();
+
+    /** The delay between a change of the settings and their save. */
+    static constexpr int millisecondsBeforeSaving = 3000;
+
+    /** The application's settings, read from the file on first use. */
+    SettingsFile& getUserSettings();
 
     /** The main window; null before initialise and after shutdown. */
     StandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 protected:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsFile> userSettings;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
 
 private:

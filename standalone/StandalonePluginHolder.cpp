@@ -1,8 +1,10 @@
 #include "StandalonePluginHolder.h"
 
-#include "core/XmlInputGuard.h"
+#include "core/SettingsFile.h"
 #include "standalone/SettingsComponent.h"
 #include "standalone/StandaloneFilterWindow.h"
+
+#include <limits>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -98,7 +100,7 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
         // every other XML text the program reads. A text that is refused or does
         // not parse counts as absent; JUCE ignores any element not named
         // "DEVICESETUP" and opens the default device when the named one fails.
-        savedState = XmlInputGuard::parse (settings->getValue ("audioSetup"));
+        savedState = SettingsFile::parseValue (settings->getValue ("audioSetup"));
 
         // The value tells its listeners later, on the message loop; the audio
         // thread must not wait for that to hear the stored choice.
@@ -155,8 +157,66 @@ void StandalonePluginHolder::reloadPluginState()
 
     juce::MemoryBlock data;
 
-    if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+    if (decodeStoredState (settings->getValue ("filterState"), data))
         processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+bool StandalonePluginHolder::isStoredStateText (const juce::String& text)
+{
+    // The characters of JUCE's base64 form.
+    static const auto isBase64 = []
+    {
+        std::array<bool, 256> table {};
+        for (const auto* c = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"; *c != 0; ++c)
+            table[(size_t) (unsigned char) *c] = true;
+        return table;
+    }();
+
+    const auto* const begin = text.toRawUTF8();
+    const auto* const end = begin + text.getNumBytesAsUTF8();
+    const auto* p = begin;
+    juce::int64 size = 0;
+
+    for (; p < end && *p >= '0' && *p <= '9' && p - begin < 10; ++p)
+        size = size * 10 + (*p - '0');
+
+    if (p == begin || p == end || *p != '.' || size <= 0 || size > std::numeric_limits<int>::max())
+        return false;
+
+    const auto* const encoded = p + 1;
+
+    if (end - encoded != (size * 8 + 5) / 6)
+        return false;
+
+    for (p = encoded; p < end; ++p)
+        if (! isBase64[(size_t) (unsigned char) *p])
+            return false;
+
+    return true;
+}
+
+bool StandalonePluginHolder::decodeStoredState (const juce::String& text, juce::MemoryBlock& state)
+{
+    state.reset();
+
+    if (! isStoredStateText (text) || ! state.fromBase64Encoding (text))
+    {
+        state.reset();
+        return false;
+    }
+
+    return true;
+}
+
+bool StandalonePluginHolder::isUsableSetting (const juce::String& key, const juce::String& value)
+{
+    if (key == "audioSetup")
+        return value.isEmpty() || SettingsFile::parseValue (value) != nullptr;
+
+    if (key == "filterState")
+        return value.isEmpty() || isStoredStateText (value);
+
+    return true;
 }
 
 void StandalonePluginHolder::startPlaying()

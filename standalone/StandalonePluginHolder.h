@@ -78,6 +78,23 @@ public:
     /** Restores the processor state from "filterState"; nothing when absent or not decodable. */
     void reloadPluginState();
 
+    /** True when the text is a state in JUCE's base64 form exactly as
+        MemoryBlock::toBase64Encoding writes it: the size in decimal (1 to
+        2^31 - 1, digits only), ".", then as many characters of JUCE's base64
+        alphabet as that size takes. MemoryBlock::fromBase64Encoding takes any
+        size as it is (a negative one as a huge one) and allocates it. */
+    static bool isStoredStateText (const juce::String& text);
+
+    /** Decodes a state stored by savePluginState; false, with an empty block,
+        when the text is not such a state. */
+    static bool decodeStoredState (const juce::String& text, juce::MemoryBlock& state);
+
+    /** Whether a value read from the settings file can be used: "audioSetup"
+        only when empty or XML that SettingsFile::parseValue reads, "filterState" only when
+        empty or a stored state; everything else is read as it is. The
+        application's settings file leaves other values out (SettingsFile). */
+    static bool isUsableSetting (const juce::String& key, const juce::String& value);
+
     void startPlaying();
     /** Detaches the processor from the player (under the player's lock); the device delivers silence. */
     void stopPlaying();

@@ -5,6 +5,7 @@
 #include "core/ParameterSpec.h"
 #include "core/PluginProjectAudioProcessor.h"
 #include "core/ProgramBank.h"
+#include "core/SettingsFile.h"
 #include "core/StereoDelay.h"
 #include "core/TankReverb.h"
 #include "TestSupport.h"
@@ -517,6 +518,34 @@ TEST_F (ProcessorTest, GlobalSettingsArePersistedAndReadBack)
     EXPECT_EQ (processor->getMidiChannel(), 5);
     EXPECT_FALSE (processor->getReceiveProgramChange());
     EXPECT_FALSE (processor->getReceiveControlChange());
+}
+
+TEST_F (ProcessorTest, AGlobalSettingIsWrittenThreeSecondsAfterItsChange)
+{
+    const auto file = settingsFolder().getChildFile ("Kestrum.globals");
+    const auto stored = [&] { return SettingsFile (file, -1).getValue ("GlobalTuning"); };
+
+    const auto changed = juce::Time::getMillisecondCounterHiRes();
+    processor->setGlobalSetting ("GlobalTuning", "13");
+    EXPECT_NE (stored(), "13");
+
+    while (stored() != "13" && juce::Time::getMillisecondCounterHiRes() < changed + 20000.0)
+        pumpMessages (20);
+
+    EXPECT_EQ (stored(), "13");
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - changed, 2800.0) << "JUCE's timers may fire a little early";
+}
+
+TEST_F (ProcessorTest, APendingGlobalSettingIsWrittenWhenAHostEndsTheProcessorOnAnotherThread)
+{
+    // The delayed save is waiting; the host unloads the plug-in from a thread
+    // of its own. The save happens then, and nothing of it is left to run.
+    processor->setGlobalSetting ("MidiChannel", "9");
+    std::thread ([this] { processor.reset(); }).join();
+    pumpMessages (50);
+
+    SettingsFile written (settingsFolder().getChildFile ("Kestrum.globals"), -1);
+    EXPECT_EQ (written.getValue ("MidiChannel"), "9");
 }
 
 TEST_F (ProcessorTest, EmptyOrBadStoredTextsReadAsDefaults)

@@ -1,7 +1,6 @@
 // The reader for XML from outside the program: everything JUCE writes reads as
-// JUCE's own parser reads it, hostile texts are refused without crashing, hanging
-// or reading outside their bytes, and settings files are made safe for JUCE's
-// PropertiesFile.
+// JUCE's own parser reads it, and hostile texts are refused without crashing,
+// hanging or reading outside their bytes.
 
 #include <gtest/gtest.h>
 
@@ -363,66 +362,4 @@ TEST (XmlInputGuard, IntegerAttributesSaturateInsteadOfWrapping)
     }
 
     EXPECT_EQ (XmlInputGuard::getIntAttribute (juce::XmlElement ("e"), "ID", 42), 42);
-}
-
-TEST (XmlInputGuard, SettingsFilesAreMadeSafeForJucesReader)
-{
-    TemporaryFolder temp;
-    const auto file = temp.getFolder().getChildFile ("Kestrum.globals");
-
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1;
-
-    {
-        juce::PropertiesFile settings (file, options);
-        settings.setValue ("MidiChannel", "5");
-        settings.setValue ("Nested", everyWriterFeature (XmlInputGuard::maxDepth - 2).get());
-        ASSERT_TRUE (settings.save());
-    }
-
-    juce::MemoryBlock saved;
-    ASSERT_TRUE (file.loadFileAsData (saved));
-    const auto modified = file.getLastModificationTime();
-
-    const struct
-    {
-        const char* what;
-        juce::MemoryBlock content;
-        bool keepsContent;   // the file is left byte for byte as it is
-        const char* channel; // "MidiChannel" as JUCE's reader then finds it
-    } cases[] = {
-        { "as JUCE saved it", saved, true, "5" },
-        { "by other hands", bytes ("<PROPERTIES><!-- mine --><VALUE name=\"MidiChannel\" val=\"9\"/></PROPERTIES>"), false, "9" },
-        { "processing instruction after text", bytes ("<PROPERTIES><?x?>x</PROPERTIES>"), false, "" },
-        { "stray quote before deep nesting", bytes ("<PROPERTIES><VALUE \"" + juce::String::repeatedString ("<b>", 10000)), false, "" },
-        { "cut inside a UTF-8 sequence", bytes ("<PROPERTIES>") + bytes ({ 0xc5 }), false, "" },
-        { "recursive entity", bytes ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]><PROPERTIES>&a;</PROPERTIES>"), false, "" },
-        { "JUCE's binary form", bytes ("PROP") + bytes ({ 1, 0, 0, 0 }) + bytes ("MidiChannel") + bytes ({ 0 }) + bytes ("3") + bytes ({ 0 }), false, "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
-        file.setLastModificationTime (modified);
-
-        EXPECT_TRUE (XmlInputGuard::prepareSettingsFile (file));
-
-        juce::MemoryBlock after;
-        file.loadFileAsData (after);
-        EXPECT_EQ (after == c.content, c.keepsContent);
-        if (c.keepsContent)
-        {
-            EXPECT_EQ (file.getLastModificationTime(), modified) << "not even rewritten";
-        }
-
-        juce::PropertiesFile settings (file, options);
-        EXPECT_EQ (settings.getValue ("MidiChannel"), c.channel);
-    }
-
-    // A missing file stays missing.
-    ASSERT_TRUE (file.deleteFile());
-    EXPECT_TRUE (XmlInputGuard::prepareSettingsFile (file));
-    EXPECT_FALSE (file.exists());
 }

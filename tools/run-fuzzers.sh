@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build_dir="${KESTRUM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${KESTRUM_JOBS:-$(nproc)}"
-fuzzers=(StateBlob BankFile GlobalSettings HtmlPage MidiBlock)
+fuzzers=(StateBlob BankFile GlobalSettings StandaloneSettings HtmlPage MidiBlock)
 
 if [ "$seconds" -le 0 ]; then
     echo "Fuzzers skipped (0 seconds)."
@@ -42,6 +42,7 @@ done
 cp "$root"/tests/fuzz/corpus/state/* "$(corpus_of StateBlob)/"
 cp "$root"/tests/fuzz/corpus/bank/* "$root/resources/FactoryBank.xml" "$(corpus_of BankFile)/"
 cp "$root"/tests/fuzz/corpus/globals/* "$(corpus_of GlobalSettings)/"
+cp "$root"/tests/fuzz/corpus/settings/* "$(corpus_of StandaloneSettings)/"
 cp "$root"/tests/fuzz/corpus/html/* "$root/resources/help.htm" "$(corpus_of HtmlPage)/"
 cp "$root"/tests/fuzz/corpus/midi/* "$(corpus_of MidiBlock)/"
 

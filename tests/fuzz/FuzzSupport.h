@@ -7,6 +7,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/SettingsFile.h"
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace kestrum::fuzz
@@ -38,5 +41,36 @@ inline juce::File initialiseEnvironment()
     const auto applicationData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     applicationData.createDirectory();
     return applicationData;
+}
+
+/** Saves the settings and reads the file again with the same check: every key
+    and value must come back as it was, in its place. A difference stops the
+    run as a crash, with what differed. */
+inline void expectSavedAsRead (SettingsFile& settings, const SettingsFile::ValueCheck& check)
+{
+    const auto read = settings.getAllProperties();
+
+    if (! settings.save())
+        return;
+
+    SettingsFile again (settings.getFile(), -1, check);
+    const auto& reread = again.getAllProperties();
+
+    if (reread.getAllKeys() == read.getAllKeys() && reread.getAllValues() == read.getAllValues())
+        return;
+
+    std::fprintf (stderr, "Saved settings read back otherwise: %d keys read, %d read back\n", read.size(), reread.size());
+
+    for (int i = 0; i < juce::jmax (read.size(), reread.size()); ++i)
+    {
+        const auto describe = [i] (const juce::StringPairArray& pairs)
+        {
+            return "[" + pairs.getAllKeys()[i].substring (0, 100) + "]=[" + pairs.getAllValues()[i].substring (0, 200) + "]";
+        };
+
+        std::fprintf (stderr, "  %s  /  %s\n", describe (read).toRawUTF8(), describe (reread).toRawUTF8());
+    }
+
+    std::abort();
 }
 } // namespace kestrum::fuzz

@@ -215,10 +215,8 @@ TEST_F (StandaloneFilterAppTest, AFirstRunWritesAllFiveKeysToKestrumSettingsAtSh
     EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_FALSE (juce::Desktop::isScreenSaverEnabled());
 
-    const auto options = StandaloneFilterApp::settingsFileOptions();
-    EXPECT_EQ (options.getDefaultFile(), settingsFile());
-    EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
-    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (StandaloneFilterApp::getSettingsFile(), settingsFile());
+    EXPECT_EQ (StandaloneFilterApp::millisecondsBeforeSaving, 3000);
 
     app->initialise ({});
     auto* window = app->getMainWindow();

@@ -14,12 +14,13 @@
 
 #include "TestSupport.h"
 #include "core/PluginProjectAudioProcessor.h"
+#include "core/SettingsFile.h"
 #include "standalone/StandalonePluginHolder.h"
 
 namespace kestrum::test
 {
 /** A temporary home (so the processor's own files stay out of the user's) and
-    an XML properties file in it, standing for the application's settings. */
+    a settings file in it, standing for the application's settings. */
 struct StandaloneSettings
 {
     StandaloneSettings()
@@ -33,18 +34,14 @@ struct StandaloneSettings
         if (properties != nullptr)
             properties->saveIfNeeded();
 
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Kestrum";
-        options.filenameSuffix = ".settings";
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = -1;
-        properties = std::make_unique<juce::PropertiesFile> (file(), options);
+        properties = nullptr;
+        properties = std::make_unique<SettingsFile> (file(), -1);
     }
 
     juce::File file() const { return home.getHome().getChildFile ("Kestrum.settings"); }
 
     ScopedTemporaryHome home;
-    std::unique_ptr<juce::PropertiesFile> properties;
+    std::unique_ptr<SettingsFile> properties;
 };
 
 /** The program's fixed channel configuration: 0 inputs, 2 outputs. */
