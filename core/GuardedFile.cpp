@@ -1,5 +1,7 @@
 #include "GuardedFile.h"
 
+#include <cstdio>
+
 GuardedFile::ReadResult GuardedFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {
     bytes.reset();
@@ -47,6 +49,29 @@ bool GuardedFile::replaceWithData (const juce::File& target, const juce::MemoryB
     return replaceWithData (target, bytes.getData(), bytes.getSize());
 }
 
+juce::File GuardedFile::moveAside (const juce::File& file, const juce::String& suffix)
+{
+    // Far more than a folder ever holds; a folder full of them keeps the file where it is.
+    constexpr int maxNumber = 1000;
+
+    if (file == juce::File())
+        return {};
+
+    for (int number = 1; number <= maxNumber; ++number)
+    {
+        const auto target = file.getSiblingFile (file.getFileName() + suffix + (number > 1 ? "-" + juce::String (number) : juce::String()));
+
+        if (renameWithoutReplacing (file, target))
+            return target;
+
+        // Only a name that is taken is worth another try.
+        if (! target.exists() && ! target.isSymbolicLink())
+            return {};
+    }
+
+    return {};
+}
+
 #if ! (JUCE_LINUX || JUCE_BSD || JUCE_MAC)
 
 // Windows: the settings folders hold no FIFOs or device nodes, so a file that
@@ -75,6 +100,12 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
         return ReadResult::unreadable;
 
     return ReadResult::ok;
+}
+
+// The C runtime's rename never replaces an existing file on Windows.
+bool GuardedFile::renameWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    return ::_wrename (source.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer()) == 0;
 }
 
 #endif

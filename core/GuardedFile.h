@@ -11,6 +11,9 @@
     them is refused without being waited on), and only when it is no larger than
     the limit, so a sparse or endless file cannot exhaust memory.
 
+    Moving aside keeps a file that cannot be used under a name of its own,
+    never over another file.
+
     Replacing writes the new bytes to a hidden temporary file beside the target,
     flushes them to the disk, checks that every byte arrived and only then moves
     the temporary file over the target: a failed or short write (a full disk)
@@ -46,7 +49,17 @@ public:
     /** The same for a block of bytes. */
     static bool replaceWithData (const juce::File& target, const juce::MemoryBlock& bytes);
 
+    /** Moves whatever the path holds (a file, a link, a FIFO, a folder) to the
+        first of the names path + suffix, path + suffix + "-2", "-3", ... that
+        nothing holds, never replacing anything there (also when another
+        process takes a name at the same moment), and returns where it went.
+        File() when it could not be moved; it then stays where it was. */
+    static juce::File moveAside (const juce::File& file, const juce::String& suffix);
+
 private:
     /** The platform's read of a path that may name anything. */
     static ReadResult readPlatformFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);
+
+    /** The platform's rename that fails, changing nothing, when the target exists. */
+    static bool renameWithoutReplacing (const juce::File& source, const juce::File& target);
 };

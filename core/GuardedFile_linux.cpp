@@ -3,6 +3,7 @@
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,45 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
 
     bytes.setSize (numRead);
     return ReadResult::ok;
+}
+
+// An exclusive rename where the file system has one; otherwise a hard link,
+// which also fails when the target exists, and the old name removed only while
+// it still names the same file; otherwise (a folder on a file system without
+// either) a plain rename after a look at the target.
+bool GuardedFile::renameWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto from = source.getFullPathName();
+    const auto to = target.getFullPathName();
+
+   #if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+   #endif
+
+    if (::linkat (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), 0) == 0)
+    {
+        struct stat linked {}, original {};
+
+        if (::lstat (to.toRawUTF8(), &linked) == 0 && ::lstat (from.toRawUTF8(), &original) == 0
+            && linked.st_dev == original.st_dev && linked.st_ino == original.st_ino)
+            ::unlink (from.toRawUTF8());
+
+        return true;
+    }
+
+    if (errno == EEXIST)
+        return false;
+
+    struct stat existing {};
+
+    if (::lstat (to.toRawUTF8(), &existing) == 0 || errno != ENOENT)
+        return false;
+
+    return ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
 }
 
 #endif

@@ -134,3 +134,56 @@ TEST (GuardedFileReplace, AFullDiskKeepsThePreviousFileWhole)
     EXPECT_EQ (bytes, previous);
     EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "target and filler only";
 }
+
+TEST (GuardedFileMoveAside, TakesTheFirstFreeNameAndNeverReplacesAnything)
+{
+    TemporaryFolder temp;
+    const auto folder = temp.getFolder();
+    const auto bank = folder.getChildFile ("Kestrum.programs");
+
+    // Names already taken, a dangling link among them, are passed over untouched.
+    ASSERT_TRUE (folder.getChildFile ("Kestrum.programs.unreadable").replaceWithText ("first kept"));
+    symlinkTo ("nowhere", folder.getChildFile ("Kestrum.programs.unreadable-2"));
+    ASSERT_TRUE (bank.replaceWithText ("second"));
+
+    EXPECT_EQ (GuardedFile::moveAside (bank, ".unreadable"), folder.getChildFile ("Kestrum.programs.unreadable-3"));
+    EXPECT_FALSE (bank.exists());
+    EXPECT_EQ (folder.getChildFile ("Kestrum.programs.unreadable").loadFileAsString(), "first kept");
+    EXPECT_TRUE (folder.getChildFile ("Kestrum.programs.unreadable-2").isSymbolicLink());
+    EXPECT_EQ (folder.getChildFile ("Kestrum.programs.unreadable-3").loadFileAsString(), "second");
+
+    // Nothing there: nothing moves, nothing is made.
+    EXPECT_EQ (GuardedFile::moveAside (bank, ".unreadable"), juce::File());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+}
+
+TEST (GuardedFileMoveAside, OddFilesMoveAsTheyAreWithoutBeingOpened)
+{
+    const std::vector<OddFileCase> cases {
+        { "a FIFO", [] (auto& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, Result::notRegularFile, 0 },
+        { "a link to /dev/zero", [] (auto& f) { symlinkTo ("/dev/zero", f); }, Result::notRegularFile, 0 },
+        { "a sparse 64 GiB file", [] (auto& f) { sparse (f, (juce::int64) 64 << 30); }, Result::tooLarge, 0 },
+        { "a folder", [] (auto& f) { ASSERT_TRUE (f.getChildFile ("inside").create().wasOk()); }, Result::notRegularFile, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder temp;
+        const auto path = temp.getFolder().getChildFile ("Kestrum.programs");
+        c.make (path);
+
+        struct stat before {}, after {};
+        ASSERT_EQ (::lstat (path.getFullPathName().toRawUTF8(), &before), 0);
+
+        const auto kept = GuardedFile::moveAside (path, ".unreadable");
+        ASSERT_EQ (kept, temp.getFolder().getChildFile ("Kestrum.programs.unreadable"));
+        ASSERT_EQ (::lstat (kept.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        EXPECT_EQ (after.st_size, before.st_size);
+        EXPECT_FALSE (path.exists() || path.isSymbolicLink());
+
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (GuardedFile::read (kept, bytes), c.expected);
+    }
+}
