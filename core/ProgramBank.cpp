@@ -47,7 +47,8 @@ ProgramBank::ProgramBank (const juce::File& folderToUse,
 
     removeStaleTemporaryFiles();
 
-    if (! loadBank())
+    // Not over a backup that holds a bank whose place could not be taken.
+    if (! loadBank() && readBankFile (backupFile).kind != BankFileContent::bank)
         restoreFactoryBank();
 }
 
@@ -157,24 +158,25 @@ bool ProgramBank::keepAside (const juce::File& file) const
     return ! file.isDirectory() && GuardedFile::moveAside (file, keptFileSuffix) != juce::File();
 }
 
-void ProgramBank::takeBankFromBackup (BankFileContent& content)
+bool ProgramBank::takeBankFromBackup (BankFileContent& content)
 {
     auto backup = readBankFile (backupFile);
 
     if (backup.kind != BankFileContent::bank)
-        return;
+        return false;
 
-    // The file in the bank's place is kept, unless there is none.
-    if (content.kind != BankFileContent::missing)
-    {
-        if (! keepAside (bankFile))
-            return;
+    // The file in the bank's place is kept, unless there is none (another
+    // instance starting at the same time may have moved it already).
+    if (content.kind != BankFileContent::missing && ! keepAside (bankFile)
+        && (bankFile.exists() || bankFile.isSymbolicLink()))
+        return true;
 
-        content = {};
-    }
+    content = {};
 
     if (GuardedFile::replaceWithData (bankFile, backup.bytes))
         content = std::move (backup);
+
+    return true;
 }
 
 bool ProgramBank::replaceBackupFile (const juce::MemoryBlock& bytes)
@@ -243,13 +245,13 @@ bool ProgramBank::loadBank()
 
     // A bank file that is missing, unreadable or foreign never costs the
     // programs of a backup that holds a bank: the backup takes its place.
-    if (content.kind != BankFileContent::bank)
-        takeBankFromBackup (content);
+    const bool backupHoldsBank = content.kind != BankFileContent::bank && takeBankFromBackup (content);
 
     if (content.kind != BankFileContent::bank)
     {
-        // Once only: the store reloads the list through here.
-        if (! storingDefaultProgram)
+        // No new bank beside a backup that holds one (its place could not be
+        // taken, as on a full disk); once only: the store reloads through here.
+        if (! backupHoldsBank && ! storingDefaultProgram)
         {
             const juce::ScopedValueSetter<bool> storing (storingDefaultProgram, true);
             saveProgram (defaultProgramName);
@@ -298,13 +300,22 @@ int ProgramBank::saveProgram (const juce::String& name)
 
     auto content = readBankFile (bankFile);
 
-    // An unreadable bank file is kept, and the backup, when it holds a bank,
-    // takes its place; a foreign one is never written into.
-    if (content.kind == BankFileContent::unreadable)
-        takeBankFromBackup (content);
-
-    if (content.kind == BankFileContent::unreadable && keepAside (bankFile))
-        content = {};
+    // A missing or unreadable bank file: the backup, when it holds a bank,
+    // takes its place (an unreadable file is kept), and no new bank is ever
+    // started beside it; otherwise an unreadable file is kept aside and a new
+    // bank started. A foreign one is never written into.
+    if (content.kind == BankFileContent::missing || content.kind == BankFileContent::unreadable)
+    {
+        if (takeBankFromBackup (content))
+        {
+            if (content.kind != BankFileContent::bank)
+                return -1;
+        }
+        else if (content.kind == BankFileContent::unreadable && keepAside (bankFile))
+        {
+            content = {};
+        }
+    }
 
     if (content.kind != BankFileContent::bank && content.kind != BankFileContent::missing)
         return -1;

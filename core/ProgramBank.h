@@ -40,8 +40,8 @@ class ProgramBank
 {
 public:
     /** Loads the bank from folder/<bankName>.programs; when that fails (first
-        start, unreadable file or foreign root, and no backup that holds a
-        bank), writes the factory bank in its place. Temporary files that an
+        start, unreadable file or foreign root) and the backup holds no bank,
+        writes the factory bank in its place. Temporary files that an
         interrupted write left beside the bank file or its backup, older than a
         minute, are removed first. The parameters are not owned and must
         outlive the bank; their index in the processor selects their row of
@@ -56,8 +56,8 @@ public:
     /** Rebuilds the list from the file. When the file is missing, unreadable or
         has another root and the backup holds a bank, the backup takes its place
         (an unreadable or foreign file is kept aside) and is loaded. Otherwise
-        stores "DEFAULT PROGRAM" (which starts a new bank unless the file has
-        another root) and returns false. */
+        returns false, after storing "DEFAULT PROGRAM" (which starts a new bank
+        unless the file has another root) when the backup holds no bank. */
     bool loadBank();
 
     /** Applies the stored values of the program at this index, read from the file,
@@ -68,12 +68,14 @@ public:
     /** Stores the current parameter values under this name: overwrites the
         program of that name in the file, or appends a new program whose id is
         free both in the list and in the file. Backs up the bank file first.
-        An unreadable bank file is kept aside first; the store then goes into
-        the backup's bank when there is one, otherwise into a new bank. Returns
+        When the bank file is missing or unreadable (it is then kept aside),
+        the store goes into the backup's bank when the backup holds one,
+        otherwise into a new bank. Returns
         the current program index (overwrite; the overwritten program's index
         when no program of the list is current) or the new program's index
         (append), or -1 when nothing was stored: the file has another root or
-        cannot be moved aside, a new program would need an id past the largest
+        cannot be moved aside, the backup's bank could not take its place, a
+        new program would need an id past the largest
         int, the written bank would be larger than the reader takes, the backup
         failed, or the write failed. */
     int saveProgram (const juce::String& name);
@@ -174,8 +176,9 @@ private:
     bool keepAside (const juce::File& file) const;
     /** When the backup holds a bank: keeps what the bank file holds (unless it
         is missing) and writes the backup's bytes in its place; `content` then
-        holds the backup's. Otherwise changes nothing. */
-    void takeBankFromBackup (BankFileContent& content);
+        holds the backup's, or is missing when the write failed. Returns
+        whether the backup holds a bank; changes nothing when it does not. */
+    bool takeBankFromBackup (BankFileContent& content);
     /** The backup step of a store and a factory restore: a bank is copied to
         the backup, a foreign file too unless the backup holds a bank, and an
         unreadable one is kept aside. Never replaces a backup that holds no bank. */

@@ -313,7 +313,7 @@ TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingStartsANewBankAfterTheLis
 {
     auto& bank = start();
     ASSERT_TRUE (bankFile().deleteFile());
-    const auto backupBefore = bytesOf (backupFile());
+    ASSERT_TRUE (backupFile().deleteFile());
 
     EXPECT_EQ (bank.saveProgram ("Alone"), 0);
 
@@ -322,8 +322,25 @@ TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingStartsANewBankAfterTheLis
     ASSERT_EQ (root->getNumChildElements(), 1);
     EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("ID"), "5");
     EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("Name"), "Alone");
-    EXPECT_TRUE (bytesOf (backupFile()) == backupBefore) << "with no bank file, an older backup stays";
+    EXPECT_FALSE (backupFile().exists());
     EXPECT_EQ (bank.getPrograms().size(), 1);
+}
+
+TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingGoesIntoTheBackupsBank)
+{
+    // A new bank beside the backup would replace it at the next store.
+    auto& bank = start();
+    ASSERT_TRUE (bankFile().deleteFile());
+    const auto backupBefore = bytesOf (backupFile());
+
+    EXPECT_EQ (bank.saveProgram ("Added"), 1);
+
+    const auto root = parse (bankFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (childIds (*root).joinIntoString (","), "0,5");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("Name"), "DEFAULT PROGRAM");
+    EXPECT_TRUE (bytesOf (backupFile()) == backupBefore);
+    EXPECT_EQ (bank.getPrograms().size(), 2);
 }
 
 TEST_F (ProgramBankTest, NewIdsAreFreeInTheListAndInTheSharedFile)
@@ -744,6 +761,56 @@ TEST (ProgramBankBadFiles, AStoreOverAnUnreadableBankWithoutGoodBackupStartsANew
     EXPECT_EQ (bank.saveProgram ("Newest"), 1);
     EXPECT_EQ (temp.getFolder().getChildFile ("Kestrum.programs.bak.unreadable").loadFileAsString(), brokenBackup);
     EXPECT_NE (parse (instance.backupFile()), nullptr);
+}
+
+TEST (ProgramBankBadFiles, InstancesStartingTogetherOnAnUnreadableBankLoseNothing)
+{
+    // Several instances (a host loading a song) start at once on a bank cut
+    // short; each may find it unreadable, missing or already replaced.
+    constexpr int numInstances = 6;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        TemporaryFolder temp;
+        const auto folder = temp.getFolder();
+        const auto backup = bankText ("  <Program ID=\"0\" Name=\"Mine\"/>\r\n  <Program ID=\"1\" Name=\"Yours\"/>\r\n");
+        const auto broken = backup.substring (0, 80);
+        ASSERT_TRUE (folder.getChildFile ("Kestrum.programs").replaceWithText (broken));
+        ASSERT_TRUE (folder.getChildFile ("Kestrum.programs.bak").replaceWithText (backup));
+
+        std::vector<std::unique_ptr<BankTestProcessor>> processors;
+        for (int i = 0; i < numInstances; ++i)
+            processors.push_back (std::make_unique<BankTestProcessor>());
+
+        std::vector<std::thread> threads;
+        for (auto& p : processors)
+            threads.emplace_back ([&p, folder] { p->createBank (folder); });
+        for (auto& t : threads)
+            t.join();
+
+        for (auto& p : processors)
+        {
+            const auto programs = p->getBank().getPrograms();
+            ASSERT_EQ (programs.size(), 2);
+            EXPECT_EQ (programs[0].name, "Mine");
+            EXPECT_EQ (programs[1].name, "Yours");
+        }
+
+        EXPECT_EQ (folder.getChildFile ("Kestrum.programs").loadFileAsString(), backup);
+        EXPECT_EQ (folder.getChildFile ("Kestrum.programs.bak").loadFileAsString(), backup);
+
+        // The unreadable bank is kept once; a racing instance may have kept a
+        // copy of the backup's bank too, never anything else.
+        int keptBroken = 0;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "Kestrum.programs.unreadable*"))
+        {
+            const auto text = file.loadFileAsString();
+            keptBroken += text == broken ? 1 : 0;
+            EXPECT_TRUE (text == broken || text == backup) << file.getFileName();
+        }
+        EXPECT_EQ (keptBroken, 1);
+    }
 }
 
 TEST (ProgramBankBadFiles, AStartLeavesAReadableBankAndBackupByteForByte)
