@@ -25,11 +25,11 @@
     maxAttributesPerElement attributes, when it holds more markup or
     attributes than maxMarkup and maxAttributes allow or more distinct names
     than maxDistinctNames, or when a tag or attribute name is not one that
-    juce::XmlElement accepts. Parsing and conversion take time linear in the
-    length of the text. Everything juce::XmlElement::writeTo
-    produces within these limits (every file and state this program or JUCE's
-    PropertiesFile writes) is accepted and gives the same element tree as JUCE's
-    parser.
+    juce::XmlElement accepts. Everything juce::XmlElement::writeTo produces
+    within these limits (every file and state this program or JUCE's
+    PropertiesFile writes) is accepted and gives the same element tree as
+    JUCE's parser. Parsing and building the tree take time linear in the
+    length of the text.
 
     Stateless and thread-safe: any thread may call it (the audio thread does, for
     a MIDI program change), though it allocates while it parses. */
