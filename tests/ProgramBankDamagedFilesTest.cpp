@@ -10,9 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
-#include "core/EmbeddedResources.h"
 #include "core/GuardedFile.h"
 #include "core/PluginProjectAudioProcessor.h"
 #include "core/ProgramBank.h"
