@@ -1,6 +1,6 @@
 #include "GuardedFile.h"
 
-#include <cstdio>
+#include <cwchar>
 
 GuardedFile::ReadResult GuardedFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {

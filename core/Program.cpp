@@ -11,6 +11,9 @@ Program Program::fromXml (const juce::XmlElement& programElement)
     program.favorite = programElement.getBoolAttribute ("Favorite", false);
     program.programChange = XmlInputGuard::getIntAttribute (programElement, "ProgramChange");
 
+    // Sized once: a program may hold very many children.
+    program.parameters.ensureStorageAllocated (programElement.getNumChildElements());
+
     for (auto* child : programElement.getChildIterator())
     {
         if (child->getTagName() != "Parameter")

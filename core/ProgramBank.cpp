@@ -14,6 +14,9 @@ const char* const defaultProgramName = "DEFAULT PROGRAM";
 const char* const notLoadedName = "PROGRAMS NOT LOADED!";
 const char* const emptyProgramName = "Empty Program";
 
+/** Appended to the name of a bank file or backup that is kept aside. */
+const char* const keptFileSuffix = ".unreadable";
+
 /** A temporary file older than this cannot belong to a write still under way. */
 const juce::RelativeTime staleTemporaryFileAge = juce::RelativeTime::minutes (1);
 
@@ -44,7 +47,8 @@ ProgramBank::ProgramBank (const juce::File& folderToUse,
 
     removeStaleTemporaryFiles();
 
-    if (! loadBank())
+    // Not over a backup that holds a bank whose place could not be taken.
+    if (! loadBank() && readBankFile (backupFile).kind != BankFileContent::bank)
         restoreFactoryBank();
 }
 
@@ -90,18 +94,31 @@ juce::XmlElement* ProgramBank::findProgramElementById (const juce::XmlElement& r
 
 void ProgramBank::applyProgramValues (const juce::XmlElement& programElement)
 {
-    for (auto* parameter : parameters)
+    // The children with each parameter's id, in document order, found in one
+    // pass over the children, then applied parameter by parameter.
+    juce::HashMap<juce::String, int> parameterIndexByRowId;
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (const auto rowId = getRowId (*parameters.getUnchecked (i)); rowId.isNotEmpty())
+            parameterIndexByRowId.set (rowId, i);
+
+    std::vector<std::vector<const juce::XmlElement*>> matches ((size_t) parameters.size());
+
+    for (auto* child : programElement.getChildIterator())
     {
+        const auto id = child->getStringAttribute ("ID");
+
+        if (id.isNotEmpty() && parameterIndexByRowId.contains (id))
+            matches[(size_t) parameterIndexByRowId[id]].push_back (child);
+    }
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters.getUnchecked (i);
         const auto rowId = getRowId (*parameter);
 
-        if (rowId.isEmpty())
-            continue;
-
-        for (auto* child : programElement.getChildIterator())
+        for (const auto* child : matches[(size_t) i])
         {
-            if (child->getStringAttribute ("ID") != rowId)
-                continue;
-
             float value = 0.0f;
 
             if (toApplicableValue (child->getDoubleAttribute ("Value"), value))
@@ -114,24 +131,108 @@ void ProgramBank::applyProgramValues (const juce::XmlElement& programElement)
     }
 }
 
-bool ProgramBank::backUpBankFile()
+ProgramBank::BankFileContent ProgramBank::readBankFile (const juce::File& file) const
 {
-    if (! bankFile.existsAsFile())
-        return true;
+    BankFileContent content;
+    const auto result = GuardedFile::read (file, content.bytes);
 
-    // Copied beside the backup first, so a copy that fails leaves the old backup.
-    juce::TemporaryFile temporary (backupFile, juce::TemporaryFile::useHiddenFile);
+    if (result == GuardedFile::ReadResult::missing)
+        return content;
 
-    return bankFile.copyFileTo (temporary.getFile())
-           && temporary.getFile().getSize() == bankFile.getSize()
-           && temporary.overwriteTargetFileWithTemporary();
+    content.kind = BankFileContent::unreadable;
+
+    if (result != GuardedFile::ReadResult::ok)
+        return content;
+
+    content.root = XmlInputGuard::parse (content.bytes.getData(), content.bytes.getSize());
+
+    if (content.root != nullptr)
+        content.kind = hasBankRoot (*content.root) ? BankFileContent::bank : BankFileContent::foreign;
+
+    return content;
 }
 
-bool ProgramBank::writeBankFile (const juce::XmlElement& root)
+bool ProgramBank::keepAside (const juce::File& file) const
 {
-    juce::MemoryOutputStream text;
-    root.writeTo (text, juce::XmlElement::TextFormat());
-    return GuardedFile::replaceWithData (bankFile, text.getData(), text.getDataSize());
+    // A folder was put there on purpose: it stays, and what needs its place fails.
+    return ! file.isDirectory() && GuardedFile::moveAside (file, keptFileSuffix) != juce::File();
+}
+
+bool ProgramBank::takeBankFromBackup (BankFileContent& content)
+{
+    auto backup = readBankFile (backupFile);
+
+    if (backup.kind != BankFileContent::bank)
+        return false;
+
+    // The file in the bank's place is kept, unless there is none (another
+    // instance starting at the same time may have moved it already).
+    if (content.kind != BankFileContent::missing && ! keepAside (bankFile)
+        && (bankFile.exists() || bankFile.isSymbolicLink()))
+        return true;
+
+    content = {};
+
+    if (GuardedFile::replaceWithData (bankFile, backup.bytes))
+        content = std::move (backup);
+
+    return true;
+}
+
+bool ProgramBank::replaceBackupFile (const juce::MemoryBlock& bytes)
+{
+    // Only a backup that holds a bank is replaced; anything else is kept.
+    const auto backup = readBankFile (backupFile);
+
+    if (backup.kind != BankFileContent::missing && backup.kind != BankFileContent::bank && ! keepAside (backupFile))
+        return false;
+
+    return GuardedFile::replaceWithData (backupFile, bytes);
+}
+
+bool ProgramBank::backUpBankFile (const BankFileContent& content)
+{
+    switch (content.kind)
+    {
+        case BankFileContent::missing:
+            return true;
+
+        case BankFileContent::bank:
+            return replaceBackupFile (content.bytes);
+
+        case BankFileContent::foreign:
+            // Copied like a bank, unless that would cost the one backup that holds a bank.
+            if (readBankFile (backupFile).kind != BankFileContent::bank)
+                return replaceBackupFile (content.bytes);
+
+            return keepAside (bankFile);
+
+        case BankFileContent::unreadable:
+        default:
+            return keepAside (bankFile);
+    }
+}
+
+juce::MemoryBlock ProgramBank::toBankText (const juce::XmlElement& root)
+{
+    juce::MemoryBlock text;
+
+    {
+        juce::MemoryOutputStream out (text, false);
+        root.writeTo (out, juce::XmlElement::TextFormat());
+    }
+
+    // The written form can be longer than the text that was read (indentation,
+    // escapes): a bank the reader would refuse is never written.
+    if ((juce::int64) text.getSize() > GuardedFile::maxFileBytes || ! XmlInputGuard::isWithinNodeLimits (text.getData(), text.getSize()))
+        text.reset();
+
+    return text;
+}
+
+bool ProgramBank::writeBankFile (const juce::MemoryBlock& text)
+{
+    return ! text.isEmpty() && GuardedFile::replaceWithData (bankFile, text);
 }
 
 bool ProgramBank::loadBank()
@@ -140,17 +241,28 @@ bool ProgramBank::loadBank()
 
     programs.clearQuick();
 
-    const auto root = XmlInputGuard::parseFile (bankFile);
+    auto content = readBankFile (bankFile);
 
-    if (root == nullptr || ! hasBankRoot (*root))
+    // A bank file that is missing, unreadable or foreign never costs the
+    // programs of a backup that holds a bank: the backup takes its place.
+    const bool backupHoldsBank = content.kind != BankFileContent::bank && takeBankFromBackup (content);
+
+    if (content.kind != BankFileContent::bank)
     {
-        saveProgram (defaultProgramName);
+        // No new bank beside a backup that holds one (its place could not be
+        // taken, as on a full disk); once only: the store reloads through here.
+        if (! backupHoldsBank && ! storingDefaultProgram)
+        {
+            const juce::ScopedValueSetter<bool> storing (storingDefaultProgram, true);
+            saveProgram (defaultProgramName);
+        }
+
         return false;
     }
 
     juce::Array<Program> loaded;
 
-    for (auto* child : root->getChildIterator())
+    for (auto* child : content.root->getChildIterator())
         if (child->getTagName() == "Program")
             loaded.add (Program::fromXml (*child));
 
@@ -167,12 +279,12 @@ bool ProgramBank::loadProgram (int index)
         return false;
 
     const auto id = programs.getReference (index).id;
-    const auto root = XmlInputGuard::parseFile (bankFile);
+    const auto content = readBankFile (bankFile);
 
-    if (root == nullptr || ! hasBankRoot (*root))
+    if (content.kind != BankFileContent::bank)
         return false;
 
-    const auto* programElement = findProgramElementById (*root, id);
+    const auto* programElement = findProgramElementById (*content.root, id);
 
     if (programElement == nullptr)
         return false;
@@ -186,20 +298,30 @@ int ProgramBank::saveProgram (const juce::String& name)
 {
     const juce::ScopedLock sl (bankLock);
 
-    std::unique_ptr<juce::XmlElement> root;
+    auto content = readBankFile (bankFile);
 
-    if (bankFile.existsAsFile())
+    // A missing or unreadable bank file: the backup, when it holds a bank,
+    // takes its place (an unreadable file is kept), and no new bank is ever
+    // started beside it; otherwise an unreadable file is kept aside and a new
+    // bank started. A foreign one is never written into.
+    if (content.kind == BankFileContent::missing || content.kind == BankFileContent::unreadable)
     {
-        // A file that cannot be read is never replaced by a new bank.
-        root = XmlInputGuard::parseFile (bankFile);
+        if (takeBankFromBackup (content))
+        {
+            if (content.kind != BankFileContent::bank)
+                return -1;
+        }
+        else if (content.kind == BankFileContent::unreadable && keepAside (bankFile))
+        {
+            content = {};
+        }
+    }
 
-        if (root == nullptr || ! hasBankRoot (*root))
-            return -1;
-    }
-    else
-    {
-        root = std::make_unique<juce::XmlElement> (bankName);
-    }
+    if (content.kind != BankFileContent::bank && content.kind != BankFileContent::missing)
+        return -1;
+
+    auto root = content.kind == BankFileContent::bank ? std::move (content.root)
+                                                      : std::make_unique<juce::XmlElement> (bankName);
 
     juce::XmlElement* programElement = nullptr;
 
@@ -241,6 +363,24 @@ int ProgramBank::saveProgram (const juce::String& name)
         programElement->setAttribute ("ProgramChange", -1);
     }
 
+    // The first child of each display name, found in one pass over the children.
+    juce::HashMap<juce::String, juce::XmlElement*> elementByDisplayName;
+
+    for (auto* parameter : parameters)
+        if (getRowId (*parameter).isNotEmpty())
+            elementByDisplayName.set (parameter->getName (9999), nullptr);
+
+    for (auto* child : programElement->getChildIterator())
+    {
+        if (! child->hasAttribute ("Name"))
+            continue;
+
+        const auto childName = child->getStringAttribute ("Name");
+
+        if (elementByDisplayName.contains (childName) && elementByDisplayName[childName] == nullptr)
+            elementByDisplayName.set (childName, child);
+    }
+
     for (auto* parameter : parameters)
     {
         const auto rowId = getRowId (*parameter);
@@ -249,22 +389,14 @@ int ProgramBank::saveProgram (const juce::String& name)
             continue;
 
         const auto displayName = parameter->getName (9999);
-        juce::XmlElement* parameterElement = nullptr;
-
-        for (auto* child : programElement->getChildIterator())
-        {
-            if (child->hasAttribute ("Name") && child->getStringAttribute ("Name") == displayName)
-            {
-                parameterElement = child;
-                break;
-            }
-        }
+        auto* parameterElement = elementByDisplayName[displayName];
 
         if (parameterElement == nullptr)
         {
             parameterElement = programElement->createNewChildElement ("Parameter");
             parameterElement->setAttribute ("ID", rowId);
             parameterElement->setAttribute ("Name", displayName);
+            elementByDisplayName.set (displayName, parameterElement);
         }
 
         parameterElement->setAttribute ("Value", (double) parameter->getValue());
@@ -279,9 +411,16 @@ int ProgramBank::saveProgram (const juce::String& name)
         }
     }
 
-    if (! backUpBankFile() || ! writeBankFile (*root))
+    // The tree is let go before the backup is looked at and the file reloaded,
+    // so no two trees of a large bank are held at once.
+    auto text = toBankText (*root);
+    root.reset();
+
+    if (text.isEmpty() || ! backUpBankFile (content) || ! writeBankFile (text))
         return -1;
 
+    content = {};
+    text.reset();
     loadBank();
 
     if (! overwrite)
@@ -335,19 +474,21 @@ bool ProgramBank::editProgramElement (int index,
     if (! juce::isPositiveAndBelow (index, programs.size()))
         return false;
 
-    const auto root = XmlInputGuard::parseFile (bankFile);
+    auto content = readBankFile (bankFile);
 
-    if (root == nullptr || ! hasBankRoot (*root))
+    if (content.kind != BankFileContent::bank)
         return false;
 
-    auto* programElement = findProgramElementById (*root, programs.getReference (index).id);
+    auto* programElement = findProgramElementById (*content.root, programs.getReference (index).id);
 
     if (programElement == nullptr)
         return false;
 
-    edit (*root, *programElement);
+    edit (*content.root, *programElement);
+    const auto text = toBankText (*content.root);
+    content = {};
 
-    if (! writeBankFile (*root))
+    if (! writeBankFile (text))
         return false;
 
     loadBank();
@@ -380,8 +521,13 @@ bool ProgramBank::restoreFactoryBank()
     if (data == nullptr || size <= 0)
         return false;
 
-    if (! backUpBankFile() || ! GuardedFile::replaceWithData (bankFile, data, (size_t) size))
+    auto content = readBankFile (bankFile);
+    content.root.reset();
+
+    if (! backUpBankFile (content) || ! GuardedFile::replaceWithData (bankFile, data, (size_t) size))
         return false;
+
+    content = {};
 
     loadBank();
     return true;

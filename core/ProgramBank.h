@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,15 +23,29 @@
 
     Text read from the bank file or a saved state goes through XmlInputGuard, and
     stored values are applied clamped to 0..1 (negative values mark text-valued
-    entries and are skipped, as are values that are not finite). */
+    entries and are skipped, as are values that are not finite). Reading the
+    programs and applying their values take time linear in the file's length.
+
+    No operation loses a program that was in a readable bank or backup. A bank
+    file or backup that cannot be read (not XML, refused by the reader, not a
+    regular file, too large) is never written over: before anything takes its
+    place it is moved to "<bankName>.programs.unreadable" (or
+    ".programs.bak.unreadable"), or the first of those names with "-2", "-3",
+    ... that is free. When the bank file cannot be read, or is missing at a
+    start, and the backup holds a bank, the backup's bytes become the bank.
+    A bank whose root is another element is copied to the backup as any bank
+    is, unless the backup holds a bank; it is then kept aside too. Nothing is
+    written that the reader would refuse. */
 class ProgramBank
 {
 public:
     /** Loads the bank from folder/<bankName>.programs; when that fails (first
-        start, unreadable file, foreign root), writes the factory bank in its
-        place. Temporary files that an interrupted write left beside the bank
-        file or its backup, older than a minute, are removed first. The parameters are not owned and must outlive the bank; their
-        index in the processor selects their row of kParameterSpecs. */
+        start, unreadable file or foreign root) and the backup holds no bank,
+        writes the factory bank in its place. Temporary files that an
+        interrupted write left beside the bank file or its backup, older than a
+        minute, are removed first. The parameters are not owned and must
+        outlive the bank; their index in the processor selects their row of
+        kParameterSpecs. */
     ProgramBank (const juce::File& folder,
                  const juce::String& bankName,
                  const juce::Array<juce::AudioProcessorParameter*>& parameters);
@@ -38,9 +53,11 @@ public:
     /** The bank name for a product: its name with every space replaced by "-". */
     static juce::String bankNameForProduct (const juce::String& productName);
 
-    /** Rebuilds the list from the file. When the file is missing, does not parse
-        or has another root, stores "DEFAULT PROGRAM" (which starts a new bank
-        only when there is no file at all) and returns false. */
+    /** Rebuilds the list from the file. When the file is missing, unreadable or
+        has another root and the backup holds a bank, the backup takes its place
+        (an unreadable or foreign file is kept aside) and is loaded. Otherwise
+        returns false, after storing "DEFAULT PROGRAM" (which starts a new bank
+        unless the file has another root) when the backup holds no bank. */
     bool loadBank();
 
     /** Applies the stored values of the program at this index, read from the file,
@@ -51,11 +68,16 @@ public:
     /** Stores the current parameter values under this name: overwrites the
         program of that name in the file, or appends a new program whose id is
         free both in the list and in the file. Backs up the bank file first.
-        Returns the current program index (overwrite; the overwritten program's
-        index when no program of the list is current) or the new program's index
-        (append), or -1 when nothing was stored: the file exists but does not
-        parse or has another root, a new program would need an id past the
-        largest int, the backup failed, or the write failed. */
+        When the bank file is missing or unreadable (it is then kept aside),
+        the store goes into the backup's bank when the backup holds one,
+        otherwise into a new bank. Returns
+        the current program index (overwrite; the overwritten program's index
+        when no program of the list is current) or the new program's index
+        (append), or -1 when nothing was stored: the file has another root or
+        cannot be moved aside, the backup's bank could not take its place, a
+        new program would need an id past the largest
+        int, the written bank would be larger than the reader takes, the backup
+        failed, or the write failed. */
     int saveProgram (const juce::String& name);
 
     /** Removes the program at this index from the file (no backup). When that
@@ -67,17 +89,19 @@ public:
     /** Sets one attribute of the program's element in the file (an existing
         attribute keeps its place) and reloads the list; no backup. Returns false
         when nothing was written (index outside the list, program not in the file,
-        not a valid XML attribute name, write failed). */
+        not a valid XML attribute name, the written bank would be larger than
+        the reader takes, write failed). */
     bool setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value);
 
     /** Sets every parameter to its table default; list, file and current index
         stay as they are. */
     void initializeProgram();
 
-    /** Backs up the bank file, replaces it by the embedded factory bank byte for
-        byte and reloads the list; the current index is not changed. Returns
-        false, writing nothing, when the resource is missing or the backup failed,
-        and false when the write failed. */
+    /** Backs up the bank file (an unreadable one is kept aside instead),
+        replaces it by the embedded factory bank byte for byte and reloads the
+        list; the current index is not changed. Returns false, writing nothing,
+        when the resource is missing or the backup failed, and false when the
+        write failed. */
     bool restoreFactoryBank();
 
     /** "PROGRAMS NOT LOADED!" for an empty list, "Empty Program" at or past the
@@ -127,12 +151,44 @@ private:
     /** The row id of a processor parameter (by its index), empty when outside the table. */
     static juce::String getRowId (const juce::AudioProcessorParameter& parameter);
 
+    /** What a bank file or backup holds, with the bytes read and their tree. */
+    struct BankFileContent
+    {
+        enum Kind
+        {
+            missing,    ///< nothing at the path
+            bank,       ///< XML whose root is the bank
+            foreign,    ///< XML with another root
+            unreadable  ///< anything else: not XML, refused, not a regular file, too large
+        };
+
+        Kind kind = missing;
+        juce::MemoryBlock bytes;
+        std::unique_ptr<juce::XmlElement> root;
+    };
+
     void removeStaleTemporaryFiles();
     bool hasBankRoot (const juce::XmlElement& root) const;
     juce::XmlElement* findProgramElementById (const juce::XmlElement& root, int id) const;
     void applyProgramValues (const juce::XmlElement& programElement);
-    bool backUpBankFile();
-    bool writeBankFile (const juce::XmlElement& root);
+    BankFileContent readBankFile (const juce::File& file) const;
+    /** Moves the file to a name of its own beside it, never over another file. */
+    bool keepAside (const juce::File& file) const;
+    /** When the backup holds a bank: keeps what the bank file holds (unless it
+        is missing) and writes the backup's bytes in its place; `content` then
+        holds the backup's, or is missing when the write failed. Returns
+        whether the backup holds a bank; changes nothing when it does not. */
+    bool takeBankFromBackup (BankFileContent& content);
+    /** The backup step of a store and a factory restore: a bank is copied to
+        the backup, a foreign file too unless the backup holds a bank, and an
+        unreadable one is kept aside. Never replaces a backup that holds no bank. */
+    bool backUpBankFile (const BankFileContent& content);
+    bool replaceBackupFile (const juce::MemoryBlock& bytes);
+    /** The tree as the bank file's text; empty when the reader would refuse
+        that text (larger than the size limit, or more markup than it takes). */
+    static juce::MemoryBlock toBankText (const juce::XmlElement& root);
+    /** False, writing nothing, for an empty text. */
+    bool writeBankFile (const juce::MemoryBlock& text);
     /** Parses the bank file, lets `edit` change the element of the program at
         `index` (its root passed along), writes the file and reloads the list.
         False when the index names no program or the file cannot be read or written. */
@@ -146,6 +202,7 @@ private:
     juce::Array<juce::AudioProcessorParameter*> parameters;
     juce::Array<Program> programs;
     int currentProgramIndex = -1;
+    bool storingDefaultProgram = false;
     mutable juce::CriticalSection bankLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)

@@ -4,8 +4,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -19,10 +24,8 @@ constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_escapes | 
 
 /** A text from the parser as a juce::String; false when it is not valid UTF-8
     (a character reference can name a surrogate, which the parser encodes). */
-bool toJuceString (const char* text, juce::String& result)
+bool toJuceString (const char* text, size_t numBytes, juce::String& result)
 {
-    const auto numBytes = std::strlen (text);
-
     if (! XmlInputGuard::isValidUtf8 (text, numBytes))
         return false;
 
@@ -30,156 +33,209 @@ bool toJuceString (const char* text, juce::String& result)
     return true;
 }
 
-/** The name of an element or attribute, when juce::XmlElement accepts it. */
-bool toXmlName (const char* text, juce::String& result)
+bool toJuceString (const char* text, juce::String& result)
 {
-    return toJuceString (text, result) && juce::XmlElement::isValidXmlName (result);
+    return toJuceString (text, std::strlen (text), result);
 }
+
+/** The tag and attribute names of one document. Each distinct name is checked
+    and turned into a juce::Identifier once: JUCE keeps every name of an element
+    or attribute in its global string pool, whose insertion cost grows with the
+    number of names it holds, so a document may use only so many. */
+class NameTable
+{
+public:
+    /** False when the name is not one juce::XmlElement accepts, or is one too many. */
+    bool find (const char* text, juce::Identifier& result)
+    {
+        const std::string_view key (text);
+
+        if (const auto found = names.find (key); found != names.end())
+        {
+            result = found->second;
+            return true;
+        }
+
+        juce::String name;
+
+        if ((int) names.size() >= XmlInputGuard::maxDistinctNames
+            || ! toJuceString (key.data(), key.size(), name)
+            || ! juce::XmlElement::isValidXmlName (name))
+            return false;
+
+        result = juce::Identifier (name);
+        names.emplace (key, result);
+        return true;
+    }
+
+private:
+    // The keys point into the parsed document, which outlives the table.
+    std::unordered_map<std::string_view, juce::Identifier> names;
+};
 
 /** Copies the attributes, keeping the first of duplicate names (the one
     JUCE's getters find). */
-bool copyAttributes (const pugi::xml_node& source, juce::XmlElement& target)
+bool copyAttributes (const pugi::xml_node& source, juce::XmlElement& target, NameTable& names)
 {
-    int count = 0;
+    // Names are pooled, so a name already set is found by its text pointer.
+    std::array<const void*, XmlInputGuard::maxAttributesPerElement> set {};
+    size_t count = 0;
 
     for (auto attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute())
     {
-        if (++count > XmlInputGuard::maxAttributesPerElement)
+        juce::Identifier name;
+        juce::String value;
+
+        if (count == set.size() || ! names.find (attribute.name(), name) || ! toJuceString (attribute.value(), value))
             return false;
 
-        juce::String name, value;
+        const void* key = name.getCharPointer().getAddress();
 
-        if (! toXmlName (attribute.name(), name) || ! toJuceString (attribute.value(), value))
-            return false;
+        if (std::find (set.begin(), set.begin() + (std::ptrdiff_t) count, key) != set.begin() + (std::ptrdiff_t) count)
+            continue;
 
-        if (! target.hasAttribute (name))
-            target.setAttribute (name, value);
+        set[count++] = key;
+        target.setAttribute (name, value);
     }
 
     return true;
 }
 
-/** Builds the element tree of the parsed document the way JUCE's parser builds
-    it: runs of text merged and dropped when they hold only white space, each
-    CDATA section a text element of its own. Works through an explicit list of
-    elements still to fill, never by recursion. nullptr when anything in the
-    document is refused. */
-std::unique_ptr<juce::XmlElement> convert (const pugi::xml_node& documentElement)
+bool isTextOrComment (const pugi::xml_node& node)
 {
-    struct Pending
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_comment;
+}
+
+/** Builds the element tree of the parsed document the way JUCE's parser builds
+    it: runs of text merged (also across comments, which are dropped) and
+    dropped when they hold only white space, each CDATA section a text element
+    of its own. nullptr when anything in the document is refused.
+
+    Depth first, through a stack as deep as the nesting (at most maxDepth),
+    never by recursion. Each element's children are visited from the last to
+    the first and prepended, which costs the same for every child (appending
+    walks the whole list). Each node of the parsed document is removed once it
+    has been converted, so the parser's memory is given back while JUCE's tree
+    grows and the two are never held whole at the same time. */
+std::unique_ptr<juce::XmlElement> convert (pugi::xml_node documentElement)
+{
+    struct Level
     {
         pugi::xml_node source;
+        pugi::xml_node next; // the child to visit next, walking backwards
         juce::XmlElement* target;
-        int depth;
     };
 
-    juce::String rootName;
+    NameTable names;
+    juce::Identifier rootName;
 
-    if (! toXmlName (documentElement.name(), rootName))
+    if (! names.find (documentElement.name(), rootName))
         return {};
 
+    // Every element made is in the tree at once, so a refusal half way frees all.
     auto root = std::make_unique<juce::XmlElement> (rootName);
-    std::vector<Pending> pending { { documentElement, root.get(), 1 } };
-    std::vector<juce::XmlElement*> children;
 
-    while (! pending.empty())
+    if (! copyAttributes (documentElement, *root, names))
+        return {};
+
+    std::vector<Level> levels { { documentElement, documentElement.last_child(), root.get() } };
+    std::string text;
+
+    while (! levels.empty())
     {
-        const auto item = pending.back();
-        pending.pop_back();
+        auto& level = levels.back();
+        const auto node = level.next;
 
-        if (item.depth > XmlInputGuard::maxDepth || ! copyAttributes (item.source, *item.target))
-            return {};
-
-        children.clear();
-        juce::String text;
-        bool inText = false;
-
-        const auto endText = [&]
+        if (! node)
         {
-            if (inText && text.containsNonWhitespaceChars())
-                children.push_back (juce::XmlElement::createTextElement (text));
-
-            text.clear();
-            inText = false;
-        };
-
-        // Elements made below are owned by `children` until they are added to
-        // their parent, so a refusal half way must free them.
-        const auto refuse = [&]
-        {
-            for (auto* child : children)
-                delete child;
-
-            return std::unique_ptr<juce::XmlElement>();
-        };
-
-        for (auto node = item.source.first_child(); node; node = node.next_sibling())
-        {
-            switch (node.type())
-            {
-                case pugi::node_pcdata:
-                {
-                    juce::String part;
-
-                    if (! toJuceString (node.value(), part))
-                        return refuse();
-
-                    text += part;
-                    inText = true;
-                    break;
-                }
-
-                case pugi::node_cdata:
-                {
-                    endText();
-                    juce::String part;
-
-                    if (! toJuceString (node.value(), part))
-                        return refuse();
-
-                    children.push_back (juce::XmlElement::createTextElement (part));
-                    break;
-                }
-
-                case pugi::node_element:
-                {
-                    endText();
-                    juce::String name;
-
-                    if (item.depth >= XmlInputGuard::maxDepth || ! toXmlName (node.name(), name))
-                        return refuse();
-
-                    auto* child = new juce::XmlElement (name);
-                    children.push_back (child);
-                    pending.push_back ({ node, child, item.depth + 1 });
-                    break;
-                }
-
-                case pugi::node_comment:
-                    break;
-
-                case pugi::node_null:
-                case pugi::node_document:
-                case pugi::node_pi:
-                case pugi::node_declaration:
-                case pugi::node_doctype:
-                default:
-                    return refuse();
-            }
+            const auto done = level.source;
+            levels.pop_back();
+            done.parent().remove_child (done);
+            continue;
         }
 
-        endText();
+        switch (node.type())
+        {
+            case pugi::node_pcdata:
+            case pugi::node_comment:
+            {
+                auto first = node;
 
-        // Prepending from the back keeps the order and costs nothing per child
-        // (appending walks the whole list each time).
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            item.target->prependChildElement (*it);
+                while (isTextOrComment (first.previous_sibling()))
+                    first = first.previous_sibling();
 
-        children.clear();
+                level.next = first.previous_sibling();
+                text.clear();
+                bool hasText = false;
+
+                for (auto part = first; part;)
+                {
+                    if (part.type() == pugi::node_pcdata)
+                    {
+                        text += part.value();
+                        hasText = true;
+                    }
+
+                    const auto following = part == node ? pugi::xml_node() : part.next_sibling();
+                    level.source.remove_child (part);
+                    part = following;
+                }
+
+                juce::String merged;
+
+                if (hasText && ! toJuceString (text.data(), text.size(), merged))
+                    return {};
+
+                if (merged.containsNonWhitespaceChars())
+                    level.target->prependChildElement (juce::XmlElement::createTextElement (merged));
+
+                break;
+            }
+
+            case pugi::node_cdata:
+            {
+                juce::String part;
+
+                if (! toJuceString (node.value(), part))
+                    return {};
+
+                level.target->prependChildElement (juce::XmlElement::createTextElement (part));
+                level.next = node.previous_sibling();
+                level.source.remove_child (node);
+                break;
+            }
+
+            case pugi::node_element:
+            {
+                juce::Identifier name;
+
+                if ((int) levels.size() >= XmlInputGuard::maxDepth || ! names.find (node.name(), name))
+                    return {};
+
+                auto* child = new juce::XmlElement (name);
+                level.target->prependChildElement (child);
+                level.next = node.previous_sibling();
+
+                if (! copyAttributes (node, *child, names))
+                    return {};
+
+                levels.push_back ({ node, node.last_child(), child }); // `level` is not used after this
+                break;
+            }
+
+            case pugi::node_null:
+            case pugi::node_document:
+            case pugi::node_pi:
+            case pugi::node_declaration:
+            case pugi::node_doctype:
+            default:
+                return {};
+        }
     }
 
     return root;
 }
+
 } // namespace
 
 bool XmlInputGuard::isValidUtf8 (const void* data, size_t numBytes) noexcept
@@ -240,6 +296,15 @@ bool XmlInputGuard::isValidUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+bool XmlInputGuard::isWithinNodeLimits (const void* data, size_t numBytes) noexcept
+{
+    // Every element, end tag, comment and CDATA section opens with "<", every
+    // attribute holds "=".
+    const auto* text = static_cast<const char*> (data);
+    const auto* end = text + numBytes;
+    return std::count (text, end, '<') <= maxMarkup && std::count (text, end, '=') <= maxAttributes;
+}
+
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const void* data, size_t numBytes)
 {
     if (data == nullptr)
@@ -249,7 +314,7 @@ std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const void* data, size_t
     if (const auto* zero = std::memchr (data, 0, numBytes))
         numBytes = (size_t) (static_cast<const char*> (zero) - static_cast<const char*> (data));
 
-    if (numBytes == 0 || ! isValidUtf8 (data, numBytes))
+    if (numBytes == 0 || ! isValidUtf8 (data, numBytes) || ! isWithinNodeLimits (data, numBytes))
         return {};
 
     pugi::xml_document document;

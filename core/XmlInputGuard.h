@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/GuardedFile.h"
+
 #include <memory>
 
 /** Reads XML that comes from outside the program: the bank file and its backup,
@@ -20,11 +22,14 @@
     UTF-8, when it is not well-formed XML, when it holds a document type
     declaration or a processing instruction other than the XML declaration,
     when it nests deeper than maxDepth, when an element carries more than
-    maxAttributesPerElement attributes, or when a tag or attribute name is not
-    one that juce::XmlElement accepts. Everything juce::XmlElement::writeTo
-    produces within these limits (every file and state this program or JUCE's
-    PropertiesFile writes) is accepted and gives the same element tree as JUCE's
-    parser.
+    maxAttributesPerElement attributes, when it holds more markup or
+    attributes than maxMarkup and maxAttributes allow or more distinct names
+    than maxDistinctNames, or when a tag or attribute name is not one that
+    juce::XmlElement accepts. Everything juce::XmlElement::writeTo produces
+    within these limits (every file and state this program or JUCE's
+    PropertiesFile writes) is accepted and gives the same element tree as
+    JUCE's parser. Parsing and building the tree take time linear in the
+    length of the text.
 
     Stateless and thread-safe: any thread may call it (the audio thread does, for
     a MIDI program change), though it allocates while it parses. */
@@ -36,6 +41,24 @@ public:
 
     /** The most attributes one element may carry. */
     static constexpr int maxAttributesPerElement = 256;
+
+    /** The most "<" a document may hold (each element, end tag, comment and
+        CDATA section opens with one) and the most "=" (each attribute holds
+        one), counted before parsing: one of each per 16 bytes of the largest
+        settings file (GuardedFile::maxFileBytes). A bank of that size holds about one element per 75
+        bytes and three attributes per element. They bound the memory a parse
+        takes to about 12 times that size (190 MB), whatever the text. */
+    static constexpr int maxMarkup = (int) (GuardedFile::maxFileBytes / 16);
+    static constexpr int maxAttributes = (int) (GuardedFile::maxFileBytes / 16);
+
+    /** The most distinct tag and attribute names a document may use: JUCE keeps
+        every such name in its global string pool, whose cost per new name
+        grows with the number of names it holds. */
+    static constexpr int maxDistinctNames = 4096;
+
+    /** True when the text holds no more "<" than maxMarkup and no more "="
+        than maxAttributes (a text beyond them is refused before parsing). */
+    static bool isWithinNodeLimits (const void* data, size_t numBytes) noexcept;
 
     /** True when the bytes are well-formed UTF-8: no truncated or overlong
         sequence, no surrogate, nothing above U+10FFFF. */

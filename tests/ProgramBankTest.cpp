@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "BankTestProcessor.h"
+#include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
 #include "core/EmbeddedResources.h"
 #include "core/ProgramBank.h"
@@ -312,7 +313,7 @@ TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingStartsANewBankAfterTheLis
 {
     auto& bank = start();
     ASSERT_TRUE (bankFile().deleteFile());
-    const auto backupBefore = bytesOf (backupFile());
+    ASSERT_TRUE (backupFile().deleteFile());
 
     EXPECT_EQ (bank.saveProgram ("Alone"), 0);
 
@@ -321,8 +322,25 @@ TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingStartsANewBankAfterTheLis
     ASSERT_EQ (root->getNumChildElements(), 1);
     EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("ID"), "5");
     EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("Name"), "Alone");
-    EXPECT_TRUE (bytesOf (backupFile()) == backupBefore) << "with no bank file, an older backup stays";
+    EXPECT_FALSE (backupFile().exists());
     EXPECT_EQ (bank.getPrograms().size(), 1);
+}
+
+TEST_F (ProgramBankTest, StoreWhileTheBankFileIsMissingGoesIntoTheBackupsBank)
+{
+    // A new bank beside the backup would replace it at the next store.
+    auto& bank = start();
+    ASSERT_TRUE (bankFile().deleteFile());
+    const auto backupBefore = bytesOf (backupFile());
+
+    EXPECT_EQ (bank.saveProgram ("Added"), 1);
+
+    const auto root = parse (bankFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (childIds (*root).joinIntoString (","), "0,5");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("Name"), "DEFAULT PROGRAM");
+    EXPECT_TRUE (bytesOf (backupFile()) == backupBefore);
+    EXPECT_EQ (bank.getPrograms().size(), 2);
 }
 
 TEST_F (ProgramBankTest, NewIdsAreFreeInTheListAndInTheSharedFile)
@@ -616,53 +634,6 @@ TEST_F (ProgramBankTest, FactoryRestoreReplacesTheBankAndBacksItUp)
 }
 
 //==============================================================================
-TEST (ProgramBankBadFiles, AnUnreadableBankIsKeptAsTheBackupAndTheFactoryBankTakesItsPlace)
-{
-    const auto deep = juce::String::repeatedString ("<Program>", 100000);
-    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
-    auto cutInsideUtf8 = text ("<Kestrum>");
-    cutInsideUtf8.append ("\xc5", 1);
-
-    const struct
-    {
-        const char* what;
-        juce::MemoryBlock bytes;
-    } cases[] = {
-        { "not XML", text ("this is no bank at all <<<") },
-        { "cut short", text (factoryBytes().toString().substring (0, 5000)) },
-        { "empty file", {} },
-        { "recursive entity", text ("<?xml version=\"1.0\"?><!DOCTYPE Kestrum [<!ENTITY a \"&a;\">]><Kestrum><Program ID=\"0\" Name=\"&a;\"/></Kestrum>") },
-        { "entity expansion", text ("<!DOCTYPE Kestrum [<!ENTITY a \"<Kestrum><Program/></Kestrum>\">]><Kestrum>&a;</Kestrum>") },
-        { "very deep nesting", text ("<Kestrum>" + deep) },
-        // Found by attack: each crashed or hung every instance at start.
-        { "stray quote before deep nesting", text ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
-        { "processing instruction after text", text ("<Kestrum><?x?>x</Kestrum>") },
-        { "cut inside a UTF-8 sequence", cutInsideUtf8 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TemporaryFolder temp;
-        Instance instance (temp.getFolder());
-        ASSERT_TRUE (instance.bankFile().create().wasOk());
-        ASSERT_TRUE (c.bytes.isEmpty() || instance.bankFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto unreadable = bytesOf (instance.bankFile());
-
-        auto& bank = instance.start();
-
-        EXPECT_TRUE (bytesOf (instance.backupFile()) == unreadable) << "the unreadable file is kept";
-        EXPECT_TRUE (instance.backupFile().existsAsFile());
-        EXPECT_TRUE (bytesOf (instance.bankFile()) == factoryBytes());
-        EXPECT_EQ (bank.getPrograms().size(), 5);
-
-        // It stays there through the next start.
-        Instance again (temp.getFolder());
-        again.start();
-        EXPECT_TRUE (bytesOf (instance.backupFile()) == unreadable);
-    }
-}
-
 TEST (ProgramBankBadFiles, ABankWithAForeignRootIsBackedUpAndNeverWrittenInto)
 {
     TemporaryFolder temp;
@@ -703,21 +674,178 @@ TEST (ProgramBankBadFiles, ARootDifferingOnlyInLetterCaseIsABank)
     EXPECT_EQ (parse (instance.bankFile())->getTagName(), "KESTRUM");
 }
 
-TEST (ProgramBankBadFiles, AStoreOverAnUnreadableBankWritesNothing)
+TEST (ProgramBankBadFiles, ABankThatTurnsUnreadableIsKeptAndTheBackupTakesItsPlace)
+{
+    // The bank turns unreadable while the instrument runs (another program, a
+    // hand edit); the backup holds the first start's one-program bank.
+    const juce::String broken = "<Kestrum><Program ID=\"0\" Name=\"half";
+
+    const struct
+    {
+        const char* what;
+        std::function<juce::var (ProgramBank&)> operation;
+        juce::var expected;
+        const char* listAfter; // the program names afterwards; empty: the list stays
+    } cases[] = {
+        // The backup's bank takes the bank's place, then the program is added.
+        { "store", [] (ProgramBank& b) { return b.saveProgram ("New"); }, 1, "DEFAULT PROGRAM, New" },
+        { "factory restore", [] (ProgramBank& b) { return b.restoreFactoryBank(); }, true, "Kestrum in the house, Kestrum fire, The believer, Go fuzzy, Have fun with drawbars!" },
+        { "load", [] (ProgramBank& b) { return b.loadProgram (1); }, false, "" },
+        { "rename", [] (ProgramBank& b) { return b.setProgramAttribute (1, "Name", "Renamed"); }, false, "" },
+        { "delete", [] (ProgramBank& b) { return b.deleteProgram (1); }, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder temp;
+        Instance instance (temp.getFolder());
+        auto& bank = instance.start();
+        const auto backupBefore = bytesOf (instance.backupFile());
+        const auto listBefore = bank.getPrograms();
+        instance.bankFile().replaceWithText (broken);
+
+        EXPECT_EQ (c.operation (bank), c.expected);
+
+        const auto kept = temp.getFolder().getChildFile ("Kestrum.programs.unreadable");
+        juce::StringArray names;
+        for (const auto& program : bank.getPrograms())
+            names.add (program.name);
+
+        if (juce::String (c.listAfter).isEmpty())
+        {
+            // Only reading: nothing is written or moved, the list stays.
+            EXPECT_EQ (instance.bankFile().loadFileAsString(), broken);
+            EXPECT_FALSE (kept.exists());
+            EXPECT_EQ (names.size(), listBefore.size());
+        }
+        else
+        {
+            EXPECT_EQ (kept.loadFileAsString(), broken) << "the unreadable bank is kept";
+            EXPECT_EQ (names.joinIntoString (", "), c.listAfter);
+        }
+
+        EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore) << "the only good backup is never replaced by an unreadable bank";
+    }
+}
+
+TEST (ProgramBankBadFiles, AStoreOverAnUnreadableBankWithoutGoodBackupStartsANewBankAndKeepsBoth)
 {
     TemporaryFolder temp;
     Instance instance (temp.getFolder());
     auto& bank = instance.start();
-    const auto backupBefore = bytesOf (instance.backupFile());
 
     const juce::String broken = "<Kestrum><Program ID=\"0\" Name=\"half";
+    const juce::String brokenBackup = "<Kestrum><Program ID=\"9\" Name=\"old";
     instance.bankFile().replaceWithText (broken);
+    instance.backupFile().replaceWithText (brokenBackup);
 
-    EXPECT_EQ (bank.saveProgram ("New"), -1);
-    EXPECT_EQ (instance.bankFile().loadFileAsString(), broken);
-    EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore);
-    EXPECT_EQ (bank.getPrograms().size(), 5) << "the list is not rebuilt";
-    EXPECT_FALSE (bank.loadProgram (0));
+    EXPECT_EQ (bank.saveProgram ("New"), 0);
+
+    // As for a missing bank: a new bank holding only the stored program, its id
+    // after the list's; the old backup stays, the unreadable bank is kept.
+    const auto root = parse (instance.bankFile());
+    ASSERT_NE (root, nullptr);
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("ID"), "5");
+    EXPECT_EQ (instance.backupFile().loadFileAsString(), brokenBackup);
+    EXPECT_EQ (temp.getFolder().getChildFile ("Kestrum.programs.unreadable").loadFileAsString(), broken);
+
+    // A second unreadable bank never replaces the first one kept.
+    instance.bankFile().replaceWithText (broken + "again");
+    EXPECT_EQ (bank.saveProgram ("Newer"), 0);
+    EXPECT_EQ (temp.getFolder().getChildFile ("Kestrum.programs.unreadable").loadFileAsString(), broken);
+    EXPECT_EQ (temp.getFolder().getChildFile ("Kestrum.programs.unreadable-2").loadFileAsString(), broken + "again");
+
+    // The next store backs the readable bank up: the unreadable backup is kept too.
+    EXPECT_EQ (bank.saveProgram ("Newest"), 1);
+    EXPECT_EQ (temp.getFolder().getChildFile ("Kestrum.programs.bak.unreadable").loadFileAsString(), brokenBackup);
+    EXPECT_NE (parse (instance.backupFile()), nullptr);
+}
+
+TEST (ProgramBankBadFiles, InstancesStartingTogetherOnAnUnreadableBankLoseNothing)
+{
+    // Several instances (a host loading a song) start at once on a bank cut
+    // short; each may find it unreadable, missing or already replaced.
+    constexpr int numInstances = 6;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        TemporaryFolder temp;
+        const auto folder = temp.getFolder();
+        const auto backup = bankText ("  <Program ID=\"0\" Name=\"Mine\"/>\r\n  <Program ID=\"1\" Name=\"Yours\"/>\r\n");
+        const auto broken = backup.substring (0, 80);
+        ASSERT_TRUE (folder.getChildFile ("Kestrum.programs").replaceWithText (broken));
+        ASSERT_TRUE (folder.getChildFile ("Kestrum.programs.bak").replaceWithText (backup));
+
+        std::vector<std::unique_ptr<BankTestProcessor>> processors;
+        for (int i = 0; i < numInstances; ++i)
+            processors.push_back (std::make_unique<BankTestProcessor>());
+
+        std::vector<std::thread> threads;
+        for (auto& p : processors)
+            threads.emplace_back ([&p, folder] { p->createBank (folder); });
+        for (auto& t : threads)
+            t.join();
+
+        for (auto& p : processors)
+        {
+            const auto programs = p->getBank().getPrograms();
+            ASSERT_EQ (programs.size(), 2);
+            EXPECT_EQ (programs[0].name, "Mine");
+            EXPECT_EQ (programs[1].name, "Yours");
+        }
+
+        EXPECT_EQ (folder.getChildFile ("Kestrum.programs").loadFileAsString(), backup);
+        EXPECT_EQ (folder.getChildFile ("Kestrum.programs.bak").loadFileAsString(), backup);
+
+        // The unreadable bank is kept once; a racing instance may have kept a
+        // copy of the backup's bank too, never anything else.
+        int keptBroken = 0;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "Kestrum.programs.unreadable*"))
+        {
+            const auto text = file.loadFileAsString();
+            keptBroken += text == broken ? 1 : 0;
+            EXPECT_TRUE (text == broken || text == backup) << file.getFileName();
+        }
+        EXPECT_EQ (keptBroken, 1);
+    }
+}
+
+TEST (ProgramBankBadFiles, AStartLeavesAReadableBankAndBackupByteForByte)
+{
+    // Banks of other hands that read: line ends, comments, unknown elements
+    // and attributes, an empty bank, a root in other letter case.
+    const struct
+    {
+        const char* what;
+        juce::String bank;
+        juce::String backup;
+    } cases[] = {
+        { "factory bank", factoryBytes().toString(), bankText ("") },
+        { "other hands", "<?xml version=\"1.0\"?>\n<!-- mine -->\n<kestrum x=\"1\">\n <Program ID=\"3\" Name=\"A\"><Other/>text</Program>\n</kestrum>",
+          "<Kestrum><Program ID=\"1\" Name=\"B\" Favorite=\"yes\"/></Kestrum>" },
+        { "no programs", bankText (""), bankText ("", "KESTRUM") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder folder;
+        Instance instance (folder.getFolder());
+        ASSERT_TRUE (instance.bankFile().replaceWithText (c.bank));
+        ASSERT_TRUE (instance.backupFile().replaceWithText (c.backup));
+        const auto bankBefore = bytesOf (instance.bankFile());
+        const auto backupBefore = bytesOf (instance.backupFile());
+
+        auto& bank = instance.start();
+        bank.loadProgram (0);
+
+        EXPECT_TRUE (bytesOf (instance.bankFile()) == bankBefore);
+        EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore);
+        EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    }
 }
 
 //==============================================================================
@@ -755,7 +883,8 @@ TEST (ProgramBankWriteFailures, AFailedWriteLeavesFileBackupAndListAsTheyWere)
             ASSERT_TRUE (bank.deleteProgram (4));
         }
 
-        instance.backupFile().replaceWithText ("old backup");
+        instance.backupFile().replaceWithText (bankText ("  <Program ID=\"9\" Name=\"Old backup\"/>\r\n"));
+        const auto backupBefore = bytesOf (instance.backupFile());
         const auto bankBefore = bytesOf (instance.bankFile());
         const auto listBefore = bank.getPrograms();
 
@@ -769,7 +898,7 @@ TEST (ProgramBankWriteFailures, AFailedWriteLeavesFileBackupAndListAsTheyWere)
         EXPECT_TRUE (bytesOf (instance.bankFile()) == bankBefore);
         if (c.backupKept)
         {
-            EXPECT_EQ (instance.backupFile().loadFileAsString(), "old backup");
+            EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore);
         }
         EXPECT_EQ (bank.getPrograms().size(), listBefore.size());
         EXPECT_EQ (bank.getProgramName (1), listBefore[1].name);
@@ -777,6 +906,86 @@ TEST (ProgramBankWriteFailures, AFailedWriteLeavesFileBackupAndListAsTheyWere)
         EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2)
             << "no temporary file is left behind";
     }
+}
+
+TEST (ProgramBankWriteFailures, ANearlyFullDiskKeepsBankAndBackupWhole)
+{
+    // The factory bank is 12.6 kB, a bank with one more program 15.6 kB, the
+    // first start's backup 2.5 kB; the file system counts whole 4 kB pages.
+    const struct
+    {
+        const char* what;
+        juce::int64 freeBytes;
+        std::function<bool (ProgramBank&)> operation;
+        bool backupChanged; // the backup step succeeded, the write after it did not
+    } cases[] = {
+        { "store, backup does not fit", 4096, [] (ProgramBank& b) { return b.saveProgram ("New") != -1; }, false },
+        { "store, bank does not fit", 16384, [] (ProgramBank& b) { return b.saveProgram ("New") != -1; }, true },
+        { "overwrite", 4096, [] (ProgramBank& b) { return b.saveProgram ("Go fuzzy") != -1; }, false },
+        { "rename", 4096, [] (ProgramBank& b) { return b.setProgramAttribute (1, "Name", "Renamed"); }, false },
+        { "delete", 4096, [] (ProgramBank& b) { return b.deleteProgram (1); }, false },
+        { "factory restore", 4096, [] (ProgramBank& b) { return b.restoreFactoryBank(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kestrum::test::ScopedSmallFileSystem disk (256);
+
+        if (! disk.isMounted())
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+        Instance instance (disk.getFolder());
+        auto& bank = instance.start();
+        bank.loadProgram (2);
+        const auto bankBefore = bytesOf (instance.bankFile());
+        const auto backupBefore = bytesOf (instance.backupFile());
+        disk.leaveFreeBytes (c.freeBytes);
+
+        EXPECT_FALSE (c.operation (bank));
+
+        EXPECT_TRUE (bytesOf (instance.bankFile()) == bankBefore);
+        EXPECT_TRUE (bytesOf (instance.backupFile()) == (c.backupChanged ? bankBefore : backupBefore));
+        EXPECT_EQ (bank.getPrograms().size(), 5);
+        EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
+        EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3)
+            << "bank, backup and filler: no temporary file is left behind";
+    }
+}
+
+TEST (ProgramBankWriteFailures, AStartOnAFullDiskLosesNothingAndTheNextStartRecovers)
+{
+    kestrum::test::ScopedSmallFileSystem disk (256);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+    const auto folder = disk.getFolder();
+    const auto backup = bankText ("  <Program ID=\"0\" Name=\"Mine\"/>\r\n");
+    const juce::String truncated = "<Kestrum><Program ID=\"0\" Name=\"Mi";
+    ASSERT_TRUE (folder.getChildFile ("Kestrum.programs").replaceWithText (truncated));
+    ASSERT_TRUE (folder.getChildFile ("Kestrum.programs.bak").replaceWithText (backup));
+    disk.leaveFreeBytes (0);
+
+    {
+        // Moving the unreadable bank aside needs no room; writing the backup's
+        // bank in its place does, and fails, as do the stores that follow.
+        Instance instance (folder);
+        auto& bank = instance.start();
+        EXPECT_EQ (bank.getPrograms().size(), 0);
+        EXPECT_EQ (bank.saveProgram ("New"), -1);
+    }
+
+    EXPECT_EQ (folder.getChildFile ("Kestrum.programs.unreadable").loadFileAsString(), truncated);
+    EXPECT_EQ (folder.getChildFile ("Kestrum.programs.bak").loadFileAsString(), backup);
+    EXPECT_FALSE (folder.getChildFile ("Kestrum.programs").exists());
+
+    ASSERT_TRUE (folder.getChildFile ("filler").deleteFile());
+    Instance next (folder);
+    auto& bank = next.start();
+    ASSERT_EQ (bank.getPrograms().size(), 1);
+    EXPECT_EQ (bank.getProgramName (0), "Mine");
+    EXPECT_EQ (folder.getChildFile ("Kestrum.programs").loadFileAsString(), backup);
 }
 
 TEST (ProgramBankWriteFailures, ABackupThatCannotBeReplacedStopsStoreAndRestore)

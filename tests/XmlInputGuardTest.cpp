@@ -92,6 +92,19 @@ std::unique_ptr<juce::XmlElement> everyWriterFeature (int depth = XmlInputGuard:
     return root;
 }
 
+/** A document using this many distinct names, tags and attributes alike,
+    each new one sorting before all others (the costliest order for JUCE's pool). */
+juce::String distinctNames (int count)
+{
+    juce::String text ("<r>");
+    const auto name = [] (int i) { return "n" + juce::String::toHexString (0x7fffffff - i); };
+
+    for (int i = 1; i < count; i += 2)
+        text << "<" << name (i) << (i + 1 < count ? " " + name (i + 1) + "=\"\"" : juce::String()) << "/>";
+
+    return text + "</r>";
+}
+
 void expectSameTreeAsJuce (const juce::String& what, const juce::MemoryBlock& text)
 {
     SCOPED_TRACE (what.toStdString());
@@ -139,6 +152,10 @@ TEST (XmlInputGuard, EverythingJuceWritesReadsAsJucesParserReadsIt)
 
     const auto tree = everyWriterFeature();
     expectSameTreeAsJuce ("every writer feature", bytes (written (*tree)));
+
+    // Text around and between elements, CDATA and comments, first and last.
+    expectSameTreeAsJuce ("mixed content", bytes ("<r>a<!--c-->b<x/> <![CDATA[ c ]]>d&amp;<y>e<z/>f</y>g<!--h--></r>"));
+    expectSameTreeAsJuce ("text only", bytes ("<r>a<!--b-->c</r>"));
     expectSameTreeAsJuce ("single line, no header", bytes (written (*tree, juce::XmlElement::TextFormat().singleLine().withoutHeader())));
 }
 
@@ -155,6 +172,9 @@ TEST (XmlInputGuard, OrdinaryDocumentsOfOtherHandsAreRead)
         { "comments, CDATA and a declaration", bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c --><r><!-- " + nested (40) + " --><![CDATA[<a><a>]]></r><!-- after -->"), "r" },
         { "byte-order mark", bytes ({ 0xef, 0xbb, 0xbf }) + bytes ("<r/>"), "r" },
         { "many siblings", bytes ("<r>" + juce::String::repeatedString ("<a/>", 100000) + "</r>"), "r" },
+        { "at the markup limit", bytes ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 2) + "</r>"), "r" },
+        { "at the attribute limit of a document", bytes ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes - 1) + "\"/>"), "r" },
+        { "at the distinct-name limit", bytes (distinctNames (XmlInputGuard::maxDistinctNames)), "r" },
         { "text after a zero byte is not read", bytes ("<r/>") + bytes ({ 0 }) + bytes ("<<<"), "r" },
     };
 
@@ -194,6 +214,11 @@ TEST (XmlInputGuard, HostileTextsAreRefused)
         const char* what;
         juce::MemoryBlock text;
     } cases[] = {
+        // Beyond what the tree may cost: markup, attributes, names for JUCE's pool.
+        { "one past the markup limit", bytes ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 1) + "</r>") },
+        { "one past the attribute limit of a document", bytes ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes) + "\"/>") },
+        { "one past the distinct-name limit", bytes (distinctNames (XmlInputGuard::maxDistinctNames + 1)) },
+
         // Found by attack: a stray quote, a processing instruction after text,
         // a text cut inside a UTF-8 sequence.
         { "stray quote before deep nesting", bytes ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
