@@ -14,15 +14,19 @@ struct _XDisplay;
     any other connection goes, unchanged, to the handler that was installed before it.
 
     The editor calls installForJuceDisplay() on the message thread each time it is
-    made; the first call for a connection puts the filter in, later ones change
+    made; the first call for a connection puts the filter in front, later ones change
     nothing. The filter takes itself out when that connection closes (JUCE closes it
     at its shutdown, when the host releases the last object of the plug-in, before the
-    host can unload the module): it puts back the handler it found, if it is still the
-    installed handler. If someone installed a handler after it, that handler may call
-    the filter as its predecessor, and putting back the older one would undo theirs;
-    then the filter stays in the chain, passing every error on, and keeps the module's
-    code loaded (RTLD_NODELETE), so that the chain stays valid after the host unloads
-    the plug-in. A later connection brings the filter back to work in the same place.
+    host can unload the module): it puts back the handler it found, if it is still in
+    front. If someone installed a handler after it, that handler may call the filter
+    as its predecessor, and putting back the older one would undo theirs; then the
+    filter stays in the chain, passing every error on, and keeps the module's code
+    loaded (RTLD_NODELETE), so that the chain stays valid after the host unloads the
+    plug-in. A later connection puts the filter in front again; an error that the
+    later handler hands back to the filter's older place goes on from there, so no
+    handler is skipped and none is called twice. (Nor can the filter be lost when the
+    owner of the handler it stood before puts back its own predecessor, as JUCE does
+    when it shuts down in an application.)
 
     In a standalone application JUCE's own handler already ignores every X error, and
     installForJuceDisplay() does nothing. On other systems there is nothing to do. The

@@ -61,26 +61,45 @@ struct Xlib
     CloseDisplayProc (*setCloseDisplay) (Display*, int, CloseDisplayProc) = nullptr;
 };
 
+// The places the filter holds in the process's chain of handlers. Place 0 is the
+// newest: the filter stands in front of predecessors[0]. An older place stays when a
+// handler installed later may still call the filter as its predecessor; a call that
+// comes back into the filter (one level deeper on the same thread) belongs to the next
+// older place and goes on to that place's predecessor.
+constexpr int maxPlaces = 8;
+
 // All of it is trivially destructible except the guard at the end, so nothing of the
 // filter goes away at unload or exit while the handler may still be called.
 std::mutex stateLock;
 std::atomic<Display*> filteredDisplay { nullptr };
 int filteredDisplayExtension = 0;
-std::atomic<XErrorHandler> previousHandler { nullptr };
-bool inChain = false;
+std::atomic<XErrorHandler> predecessors[maxPlaces] {};
+std::atomic<int> places { 0 };
+thread_local int callDepth = 0;
 bool moduleKeptLoaded = false;
 Xlib xlib;
 
-/** The handler: drops the errors of the filtered connection, hands all others on. */
+/** The handler: drops the errors of the filtered connection, hands all others on to
+    the predecessor of the place the call came through. */
 int filterErrors (Display* display, XErrorEvent* event)
 {
     if (display != nullptr && display == filteredDisplay.load (std::memory_order_acquire))
         return 0;
 
-    if (auto* next = previousHandler.load (std::memory_order_acquire))
-        return next (display, event);
+    const int place = callDepth;
 
-    return 0;
+    if (place >= juce::jmax (1, places.load (std::memory_order_acquire)) || place >= maxPlaces)
+        return 0; // a loop through handlers the filter does not know of
+
+    auto* next = predecessors[place].load (std::memory_order_acquire);
+
+    if (next == nullptr)
+        return 0;
+
+    ++callDepth;
+    const auto result = next (display, event);
+    --callDepth;
+    return result;
 }
 
 /** Keeps this module mapped until the process ends, whatever the host unloads. */
@@ -95,49 +114,59 @@ void keepModuleLoaded()
         moduleKeptLoaded = dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
-/** Puts the filter in front of the installed handler, or leaves it where it is when a
-    handler installed after it is still in front (that one may call it). Locked. */
+/** Puts the filter in front of the installed handler. Locked. */
 void joinChain()
 {
-    if (! inChain)
-    {
-        previousHandler = xlib.setErrorHandler (filterErrors);
-        inChain = true;
-        return;
-    }
-
-    // Xlib can only swap handlers: whatever is in front comes back from putting ours there.
+    // Xlib can only swap handlers: whatever was in front comes back from putting ours there.
     const auto front = xlib.setErrorHandler (filterErrors);
+    const int held = places.load();
 
-    if (front != filterErrors && front != previousHandler.load())
-        xlib.setErrorHandler (front);
+    if (front == filterErrors || (held > 0 && front == predecessors[0].load()))
+        return; // in front already, or back in the place it had
+
+    // A new place in front of a handler installed after the filter, which may call the
+    // filter's older place, or after the filter was left out of the chain.
+    for (int i = juce::jmin (held, maxPlaces - 1); i > 0; --i)
+        predecessors[i] = predecessors[i - 1].load();
+
+    predecessors[0] = front;
+    places = juce::jmin (held + 1, maxPlaces);
 }
 
-/** Takes the filter out when it is in front; otherwise it stays as a pass-through in
-    the chain, and the module stays loaded. Locked; `atExit` when the module's static
-    data goes (unload or process exit), where keeping it loaded is too late. */
+/** Gives up the newest place when the filter is in front there (or that place is gone);
+    otherwise the filter stays, passing errors on. While any place is held the module
+    stays loaded, so that handlers installed later can still call the filter. Locked;
+    `atExit` when the module's static data goes (unload or process exit), where keeping
+    the module loaded is too late. */
 void leaveChain (bool atExit)
 {
-    if (! inChain)
+    const int held = places.load();
+
+    if (held == 0)
         return;
 
-    const auto front = xlib.setErrorHandler (previousHandler.load());
+    const auto predecessor = predecessors[0].load();
+    const auto front = xlib.setErrorHandler (predecessor);
 
-    if (front == filterErrors || front == previousHandler.load())
+    if (front == filterErrors || front == predecessor)
     {
-        // The previous handler stays noted: a call that came in just before still uses it.
-        inChain = false;
+        for (int i = 0; i + 1 < held; ++i)
+            predecessors[i] = predecessors[i + 1].load();
 
-        if (! moduleKeptLoaded && ! atExit)
-            xlib.unload();
-
-        return;
+        places = held - 1;
+    }
+    else
+    {
+        xlib.setErrorHandler (front); // installed after the filter: it stays in front
     }
 
-    xlib.setErrorHandler (front);
+    if (atExit)
+        return;
 
-    if (! atExit)
+    if (places.load() > 0)
         keepModuleLoaded();
+    else if (! moduleKeptLoaded)
+        xlib.unload();
 }
 
 /** Called by Xlib inside XCloseDisplay of a filtered connection, after its last errors
@@ -195,7 +224,7 @@ void PluginXErrorFilter::installFor (_XDisplay* display)
 
     if (codes == nullptr)
     {
-        if (! inChain && ! moduleKeptLoaded)
+        if (places.load() == 0 && ! moduleKeptLoaded)
             xlib.unload();
 
         return;
@@ -210,7 +239,7 @@ void PluginXErrorFilter::installFor (_XDisplay* display)
 bool PluginXErrorFilter::isInChain()
 {
     const std::lock_guard<std::mutex> lock (stateLock);
-    return inChain;
+    return places.load() > 0;
 }
 
 #endif

@@ -25,8 +25,16 @@ struct SeenError
     XID resource;
 };
 
-std::vector<SeenError> seenByHost, seenByLater;
+std::vector<SeenError> seenByBase, seenByHost, seenByLater;
 XErrorHandler beforeLater = nullptr;
+
+/** What the host's toolkit found installed (standing in for Xlib's default handler,
+    which would end the test). */
+int baseHandler (Display* display, XErrorEvent* event)
+{
+    seenByBase.push_back ({ display, event->error_code, event->request_code, event->resourceid });
+    return 0;
+}
 
 /** The host's handler, installed before the filter. */
 int hostHandler (Display* display, XErrorEvent* event)
@@ -78,9 +86,11 @@ protected:
         if (! kestrum::test::hasDisplay())
             GTEST_SKIP() << "needs an X display";
 
+        seenByBase.clear();
         seenByHost.clear();
         seenByLater.clear();
-        original = XSetErrorHandler (hostHandler);
+        original = XSetErrorHandler (baseHandler);
+        XSetErrorHandler (hostHandler);
     }
 
     void TearDown() override
@@ -201,16 +211,20 @@ TEST_F (PluginXErrorFilterTest, NeverUndoesAHandlerInstalledAfterItAndKeepsTheCh
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, other);
 
-    // A new connection of the plug-in is filtered from where the filter stands.
+    // A new connection of the plug-in puts the filter in front again, before the later
+    // handler, which still hands the errors it gets on to the filter's older place.
     auto* reopened = open();
     PluginXErrorFilter::installFor (reopened);
-    EXPECT_EQ (frontHandler(), &laterHandler);
+    EXPECT_NE (frontHandler(), &laterHandler);
     seenByHost.clear();
+    seenByLater.clear();
     queryMissingWindow (reopened, noSuchWindow (reopened));
     queryMissingWindow (host, noSuchWindow (host));
+    ASSERT_EQ (seenByLater.size(), 1u);
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, host);
     close (reopened);
+    EXPECT_EQ (frontHandler(), &laterHandler);
 
     // Once the later handler is gone (its owner put back the one it found), the filter
     // is out of the chain, and a new connection puts it in front again.
@@ -222,4 +236,36 @@ TEST_F (PluginXErrorFilterTest, NeverUndoesAHandlerInstalledAfterItAndKeepsTheCh
     close (third);
     EXPECT_EQ (frontHandler(), &hostHandler);
     EXPECT_FALSE (PluginXErrorFilter::isInChain());
+}
+
+TEST_F (PluginXErrorFilterTest, AHandlerThatPutsBackItsPredecessorLeavesNoGapAndNoLoop)
+{
+    // The host's toolkit goes and comes back, as JUCE's does in an application: it puts
+    // back the handler it found and installs one again later, which leaves the filter
+    // out of the chain without its knowing.
+    auto* plugin = open();
+    auto* host = open();
+    PluginXErrorFilter::installFor (plugin);
+    XSetErrorHandler (baseHandler);
+    close (plugin);
+    EXPECT_EQ (frontHandler(), &baseHandler) << "closing the plug-in's connection undid nothing";
+
+    beforeLater = XSetErrorHandler (laterHandler);
+    auto* reopened = open();
+    PluginXErrorFilter::installFor (reopened);
+
+    queryMissingWindow (reopened, noSuchWindow (reopened));
+    EXPECT_TRUE (seenByLater.empty());
+    EXPECT_TRUE (seenByBase.empty());
+
+    queryMissingWindow (host, noSuchWindow (host));
+    ASSERT_EQ (seenByLater.size(), 1u);
+    EXPECT_EQ (seenByLater[0].display, host);
+    ASSERT_EQ (seenByBase.size(), 1u) << "handed on once, without a loop";
+    EXPECT_TRUE (seenByHost.empty()) << "the first toolkit handler is no longer in the chain";
+
+    close (reopened);
+    EXPECT_EQ (frontHandler(), &laterHandler);
+    XSetErrorHandler (beforeLater);
+    beforeLater = nullptr;
 }
