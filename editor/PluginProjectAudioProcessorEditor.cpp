@@ -78,10 +78,6 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     programCombo = nullptr;
     pluginUI.reset();
     removeActionListener (this);
-
-    // The pages' pictures leave JUCE's image cache with the editor instead of seconds
-    // later, so the cache's timer has stopped by the time a host unloads the plug-in.
-    juce::ImageCache::releaseUnusedImages();
 }
 
 //==============================================================================

@@ -368,16 +368,6 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
     EXPECT_GT (rms (render (*instance, 8192, midi), 0, 4096, 4096), 1.0e-3f);
 }
 
-/** Waits until the plug-in's image cache, emptied when its editor closed, has stopped
-    its timer (it ticks every 2 s on the plug-in's own message thread). Unloading the
-    module sooner trips JUCE's check on the running timer: the VST3 wrapper on Linux
-    shuts JUCE down on the host's thread while the plug-in's own thread is the message
-    thread. */
-void waitForClosedEditorToSettle()
-{
-    juce::Thread::sleep (2500);
-}
-
 /** The plug-in's own view in a host window on the (virtual) display. */
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
 {
@@ -433,8 +423,6 @@ TEST_F (HostTest, EditorOpensFollowsTheHostClosesAndOpensAgain)
         kestrum::test::pumpMessages (100);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
-
-    waitForClosedEditorToSettle();
 }
 
 TEST_F (HostTest, InstanceGoesCleanlyWithItsEditorJustOpenOrLongClosed)
@@ -476,8 +464,41 @@ TEST_F (HostTest, InstanceGoesCleanlyWithItsEditorJustOpenOrLongClosed)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     EXPECT_GT (rms (render (*keeper, 8192, midi), 0, 4096, 4096), 1.0e-3f);
+}
 
-    waitForClosedEditorToSettle();
+// The plug-in as a validator drives it: create an instance, open its editor, close it,
+// release the instance and unload the module, several times over (the JUCE environment
+// of each round takes JUCE's VST3 hosting, and with it the module, down at its end).
+// Whatever the plug-in leaves behind at its unload, a timer still running or an object
+// leaked, JUCE reports as an assertion, which fails the test.
+TEST (HostUnloadTest, EditorOpenedClosedAndModuleUnloadedRoundAfterRound)
+{
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    ASSERT_TRUE (getBundle().isDirectory()) << getBundle().getFullPathName();
+
+    for (int round = 1; round <= 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        const juce::ScopedJuceInitialiser_GUI juce;
+
+        auto instance = loadInstance();
+        ASSERT_NE (instance, nullptr);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            auto editor = openEditor (*instance);
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getWidth(), 1024);
+            setParameter (*instance, "Drawbar 16'", 0.1f * (float) (round + opening));
+            editor.reset();
+            kestrum::test::pumpMessages (50);
+        }
+
+        EXPECT_TRUE (stillPlays (*instance));
+        instance.reset();
+    }
 }
 
 namespace
