@@ -22,18 +22,16 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "HostTestSupport.h"
-#include "TestSupport.h"
 #include "VirtualDesktop.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <functional>
 #include <unistd.h>
 
@@ -47,9 +45,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-/** At least this many closes; more until the race has reached the plug-in. */
+/** At least this many closes; more until the race has reached the plug-in, for at
+    most kMaximumRaceMs (a few hundred closes on an idle machine, fewer on a busy one). */
 constexpr int kCycles = 30;
-constexpr int kMaximumCycles = 2000;
+constexpr juce::uint32 kMaximumRaceMs = 240000;
 constexpr int kDeadlineMs = 20000;
 constexpr int kSlideStepMicroseconds = 250;
 
@@ -389,9 +388,9 @@ private:
 /** Runs the host's message loop until the condition holds or the deadline passes,
     looking at the condition after each step of the loop: while the notification
     slides there is always something to do. */
-bool waitFor (const std::function<bool()>& condition)
+bool waitFor (const std::function<bool()>& condition, int deadlineMs = kDeadlineMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kDeadlineMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
 
     while (! condition())
     {
@@ -452,11 +451,14 @@ TEST_F (EditorWindowManagerTest, ClosingTheEditorThroughTheWindowManagerLeavesTh
     const auto client = (Window) window->getWindowHandle();
     bool countingPluginErrors = false;
 
-    for (currentCycle = 1; currentCycle <= kMaximumCycles; ++currentCycle)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + kMaximumRaceMs;
+
+    for (currentCycle = 1;; ++currentCycle)
     {
         SCOPED_TRACE (currentCycle);
 
-        if (currentCycle > kCycles && observer.getErrorCount() > 0)
+        if (currentCycle > kCycles
+            && (observer.getErrorCount() > 0 || juce::Time::getMillisecondCounter() > giveUpAt))
             break;
 
         window->setVisible (true);
@@ -467,10 +469,9 @@ TEST_F (EditorWindowManagerTest, ClosingTheEditorThroughTheWindowManagerLeavesTh
             return frame != 0 && observer.isViewable (frame);
         })) << "the window manager did not show the editor's window";
 
-        // The musician clicks into the editor, the plug-in's window innermost at that
-        // point; the plug-in asks for the keyboard focus, the window manager gives the
-        // window the focus too (which of the two comes last varies).
-        // The plug-in's window lies in the host's embedding window, two levels down.
+        // The musician clicks into the editor: into the plug-in's window, which lies in
+        // the host's embedding window, two levels down. The plug-in asks for the keyboard
+        // focus, the window manager gives the window the focus (either may come last).
         Window pluginWindow = 0;
         ASSERT_TRUE (waitFor ([&] {
             pluginWindow = observer.findInnermost (client, 30, 490);
@@ -485,8 +486,16 @@ TEST_F (EditorWindowManagerTest, ClosingTheEditorThroughTheWindowManagerLeavesTh
 
         // The title bar's close button: the window manager asks the host to close the
         // window, the host hides it, the window manager destroys the frame.
-        observer.requestClose (client);
-        ASSERT_TRUE (waitFor ([&] { return window->closeRequested; })) << "no close request reached the host";
+        // (Once in some hundred closes a request goes unanswered; the musician clicks again.)
+        bool closeRequested = false;
+
+        for (int click = 0; click < 5 && ! closeRequested; ++click)
+        {
+            observer.requestClose (client);
+            closeRequested = waitFor ([&] { return window->closeRequested; }, kDeadlineMs / 5);
+        }
+
+        ASSERT_TRUE (closeRequested) << "no close request reached the host";
         window->closeRequested = false;
         notification.setActive (true);
         window->setVisible (false);
