@@ -1,5 +1,6 @@
-// Building the shipped layout: part of opening the editor, on the message thread. The first
-// opening decodes every picture; later ones find them in JUCE's image cache.
+// Building the shipped layout: part of opening the editor, on the message thread. An editor
+// opened while no other is open decodes every picture; one opened beside another finds
+// them in the picture store the open editors share.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 
 #include "core/EmbeddedResources.h"
 #include "editor/PluginUI.h"
+#include "widgets/PictureStore.h"
 
 namespace
 {
@@ -26,24 +28,20 @@ void buildOnce (const juce::String& layout)
     benchmark::DoNotOptimize (ui.panels.size());
 }
 
-// Every picture decoded again: the cache is emptied before each build.
+// Every picture decoded again: the store goes with each build's PluginUI.
 void BM_Layout_BuildShipped_PicturesDecoded (benchmark::State& state)
 {
     const auto layout = shippedLayout();
 
     for (auto _ : state)
-    {
-        state.PauseTiming();
-        juce::ImageCache::releaseUnusedImages();
-        state.ResumeTiming();
         buildOnce (layout);
-    }
 }
 
-// The pictures already in the image cache (the editor opened before).
+// The pictures already in the store (another editor is open and holds it).
 void BM_Layout_BuildShipped_PicturesCached (benchmark::State& state)
 {
     const auto layout = shippedLayout();
+    const juce::SharedResourcePointer<PictureStore> openEditorsPictures;
     buildOnce (layout);
 
     for (auto _ : state)

@@ -4,6 +4,7 @@
 #include "core/PluginProjectAudioProcessor.h"
 #include "core/ProgramBank.h"
 #include "editor/PluginUI.h"
+#include "plugin/PluginXErrorFilter.h"
 #include "widgets/CQorLogo.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/QorAnimatedAboutScreen.h"
@@ -53,6 +54,8 @@ constexpr GlobalSettingControl kGlobalSettingControls[] = {
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
+    // The editor's windows are the plug-in's first use of its X connection in a host.
+    PluginXErrorFilter::installForJuceDisplay();
     addActionListener (this);
     setSize (designWidth, designHeight);
     buildUserInterface();
@@ -75,10 +78,6 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     programCombo = nullptr;
     pluginUI.reset();
     removeActionListener (this);
-
-    // The pages' pictures leave JUCE's image cache with the editor instead of seconds
-    // later, so the cache's timer has stopped by the time a host unloads the plug-in.
-    juce::ImageCache::releaseUnusedImages();
 }
 
 //==============================================================================

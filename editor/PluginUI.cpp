@@ -219,7 +219,7 @@ juce::Image PluginUI::loadEmbeddedImage (const juce::String& fileName, bool& fou
     if (! found)
         return {};
 
-    return juce::ImageCache::getFromMemory (data, size);
+    return pictures->get (data, size);
 }
 
 juce::String PluginUI::loadEmbeddedText (const juce::String& fileName)

@@ -11,6 +11,7 @@
 #include "widgets/ImgVerticalSlider.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/NeedleVuMeter.h"
+#include "widgets/PictureStore.h"
 #include "widgets/QorCustomComboBox.h"
 #include "widgets/QorDropShadower.h"
 #include "widgets/QorHtmlTextEdit.h"
@@ -125,9 +126,10 @@ public:
         for a strip of fewer than two frames. */
     static double slideSelectorValue (int frameIndex, int frameCount);
 
-    /** The picture of an embedded file named like "menu.png"; a null image when no such
-        file is embedded or it does not decode. found tells which of the two it was. */
-    static juce::Image loadEmbeddedImage (const juce::String& fileName, bool& found);
+    /** The picture of an embedded file named like "menu.png", from the pictures shared
+        by the open editors (decoded on first use); a null image when no such file is
+        embedded or it does not decode. found tells which of the two it was. */
+    juce::Image loadEmbeddedImage (const juce::String& fileName, bool& found);
 
     /** The text of an embedded file up to its first zero byte, one character per byte;
         empty when no such file is embedded. */
@@ -254,6 +256,9 @@ private:
     void handleNote (bool isNoteOn, int midiChannel, int midiNoteNumber, float velocity);
 
     bool deviceSettingsPageBuilt = false;
+
+    /** The decoded pictures, held as long as this PluginUI lives. */
+    juce::SharedResourcePointer<PictureStore> pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
 };

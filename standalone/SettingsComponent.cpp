@@ -72,8 +72,13 @@ void StandalonePluginHolder::SettingsComponent::resized()
 
     if (noDeviceLabel.isVisible())
     {
+        // Above the selector, in the column of its controls (the one the line speaks
+        // of), which the panel's own labels and anything its holder lays over the top
+        // left corner (the DEVICE SETTINGS page's CLOSE button) leave free.
         const auto itemHeight = deviceSelector.getItemHeight();
-        noDeviceLabel.setBounds (r.removeFromTop (itemHeight + itemHeight / 2).reduced (10, 0));
+        noDeviceLabel.setBounds (r.removeFromTop (itemHeight + itemHeight / 2)
+                                     .withX (proportionOfWidth (0.35f))
+                                     .withWidth (proportionOfWidth (0.60f)));
     }
 
     deviceSelector.setBounds (r);

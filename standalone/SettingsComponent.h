@@ -19,8 +19,10 @@ namespace QorStandalone
     never has.
 
     While no audio device is open (no sound card, no JACK server, or a device
-    that failed), a line above the selector says so; a half-second timer keeps
-    it current, whichever road opened or closed the device. */
+    that failed), a line above the selector says so, in the column of the
+    selector's controls (the DEVICE SETTINGS page lays its CLOSE button over the
+    panel's top left corner); a half-second timer keeps it current, whichever
+    road opened or closed the device. */
 class StandalonePluginHolder::SettingsComponent : public juce::Component,
                                                   private juce::Timer
 {

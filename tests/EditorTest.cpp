@@ -12,6 +12,7 @@
 #include "editor/PluginUI.h"
 #include "widgets/CQorLogo.h"
 #include "widgets/MobileStyleTextEditor.h"
+#include "widgets/PictureStore.h"
 #include "widgets/QorAnimatedAboutScreen.h"
 #include "widgets/QorCustomComboBox.h"
 #include "widgets/QorDialogWindow.h"
@@ -949,4 +950,31 @@ TEST_F (EditorTest, AboutScreenOpensFromTheLogoAndTheMenuAndCountsItsFrames)
     // The real timer drives it too.
     pumpMessages (400);
     EXPECT_GT (editor->getAboutScreen()->frameCounter, 3);
+}
+
+TEST_F (EditorTest, OpenEditorsShareTheirPicturesWhichGoWithTheLastOfThem)
+{
+    int decoded = 0;
+    {
+        const juce::SharedResourcePointer<PictureStore> store;
+        decoded = store->getNumPictures();
+        EXPECT_GT (decoded, 5) << "the pages' and the manual's pictures";
+
+        auto second = openEditor();
+        ASSERT_NE (second, nullptr);
+        EXPECT_EQ (store->getNumPictures(), decoded) << "decoded once for both editors";
+
+        // Both MAIN pages show the very same decoded background.
+        const auto& firstBackgrounds = ui().panelBackgrounds;
+        const auto& secondBackgrounds = second->getPluginUI()->panelBackgrounds;
+        ASSERT_FALSE (firstBackgrounds.isEmpty());
+        ASSERT_FALSE (secondBackgrounds.isEmpty());
+        EXPECT_TRUE (firstBackgrounds[0]->getImage() == secondBackgrounds[0]->getImage());
+    }
+
+    // With the last editor the pictures go: a store made now starts empty, held by no one else.
+    editor.reset();
+    const juce::SharedResourcePointer<PictureStore> afterwards;
+    EXPECT_EQ (afterwards.getReferenceCount(), 1);
+    EXPECT_EQ (afterwards->getNumPictures(), 0);
 }

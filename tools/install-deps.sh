@@ -16,6 +16,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-urw-base35
     jackd2 xdotool x11-utils python3 libxss1
+    openbox libxtst-dev
 )
 
 if [ "${1:-}" = "--windows" ]; then

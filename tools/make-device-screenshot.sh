@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Renders the standalone program's DEVICE SETTINGS page on a JACK dummy device
-# to docs/device-settings.png, by running the page's test with
-# KESTRUM_SCREENSHOT_DIR set, under a virtual X server.
+# Renders the standalone program's DEVICE SETTINGS page with no audio device open
+# (the line that says so above the device controls) to docs/device-settings.png,
+# by running the page's test with KESTRUM_SCREENSHOT_DIR set, under a virtual X
+# server. The test runs the program's holder on a JACK dummy server and closes
+# its device.
 # Usage: tools/make-device-screenshot.sh [build-dir]
 set -euo pipefail
 
@@ -18,6 +20,6 @@ bash "$root/tools/jack-dummy-server.sh" start "$server" "$pid_file"
 JACK_DEFAULT_SERVER="$server" KESTRUM_SCREENSHOT_DIR="$root/docs" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build_dir/tests/standalone/KestrumStandaloneTests" \
-    --gtest_filter='DeviceSettingsPageTest.TheDevicePageHoldsThePanelInAViewportAndItsCloseButtonLeadsBackToMain'
+    --gtest_filter='DeviceSettingsPageTest.WithNoDeviceOpenItsLineStandsClearOfTheCloseButtonAtEverySize'
 
 echo "Wrote $root/docs/device-settings.png"

@@ -594,7 +594,7 @@ void QorHtmlTextEdit::insertImage (const juce::String& t, ParserState& state)
     if (data == nullptr || size <= 0)
         return;
 
-    const auto image = juce::ImageCache::getFromMemory (data, size);
+    const auto image = pictures->get (data, size);
 
     commitPendingText();
 

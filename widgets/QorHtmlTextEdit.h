@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 
+#include "widgets/PictureStore.h"
+
 /** Read-only, scrollable view of a page written in a small subset of HTML: styled text in an
     inner juce::TextEditor, clickable links kept as character ranges, inline pictures taken from
-    the embedded files, text search and an optional mobile style in which the whole text surface
+    the embedded files (decoded through the PictureStore shared with the layout), text search and an optional mobile style in which the whole text surface
     is as tall as its content and scrolls by dragging.
 
     One page = clear() followed by setHtml(); a further setHtml() appends. Message thread only. */
@@ -133,6 +135,7 @@ private:
     juce::Point<int> hintPosition;
     juce::Font hintFont{ "Arial", 14.0f, juce::Font::plain };
     int hintWidth = 100;
+    juce::SharedResourcePointer<PictureStore> pictures;
     juce::OwnedArray<juce::ImageComponent> images;
     juce::String currentHref;
     juce::Range<int> currentLinkRange;

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostTestPlatform.h"
+#include "HostTestSupport.h"
 #include "core/ParameterSpec.h"
 #include "TestSupport.h"
 
@@ -16,92 +17,10 @@
 #include <cstdlib>
 #include <iostream>
 
+using namespace kestrum::host;
+
 namespace
 {
-constexpr double kSampleRate = 44100.0;
-constexpr int kBlockSize = 256;
-
-/** The bundle built beside this test, or the one KESTRUM_VST3_BUNDLE names (the
-    Windows build's run script passes the bundle's Windows path under Wine). */
-juce::File getBundle()
-{
-    if (const auto* path = std::getenv ("KESTRUM_VST3_BUNDLE"); path != nullptr && *path != 0)
-        return juce::File (juce::String::fromUTF8 (path));
-
-    return juce::File (KESTRUM_VST3_BUNDLE);
-}
-
-std::unique_ptr<juce::PluginDescription> describeBundle()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getPluginFileOfBundle (getBundle()).getFullPathName());
-
-    if (found.isEmpty())
-        return {};
-
-    return std::make_unique<juce::PluginDescription> (*found[0]);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadInstance()
-{
-    auto description = describeBundle();
-
-    if (description == nullptr)
-        return {};
-
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, kSampleRate, kBlockSize, error);
-
-    if (instance == nullptr)
-    {
-        ADD_FAILURE() << "the plug-in did not load: " << error;
-        return {};
-    }
-
-    instance->setPlayConfigDetails (0, 2, kSampleRate, kBlockSize);
-    instance->prepareToPlay (kSampleRate, kBlockSize);
-    return instance;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (128) == name)
-            return parameter;
-
-    return nullptr;
-}
-
-void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float value)
-{
-    auto* parameter = findParameter (instance, name);
-    ASSERT_NE (parameter, nullptr) << name;
-    parameter->setValueNotifyingHost (value);
-}
-
-/** Renders numSamples of audio, sending the events of `midi` with the first block. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int numSamples, juce::MidiBuffer midi = {})
-{
-    juce::AudioBuffer<float> result (2, numSamples);
-    juce::AudioBuffer<float> block (2, kBlockSize);
-
-    for (int start = 0; start < numSamples; start += kBlockSize)
-    {
-        const int n = juce::jmin (kBlockSize, numSamples - start);
-        block.setSize (2, n, false, false, true);
-        block.clear();
-        instance.processBlock (block, midi);
-        midi.clear();
-
-        for (int ch = 0; ch < 2; ++ch)
-            result.copyFrom (ch, start, block, ch, 0, n);
-    }
-
-    return result;
-}
-
 /** The period in samples of a steady periodic signal, from the peak of its
     normalised autocorrelation with parabolic interpolation. */
 double measurePeriod (const float* x, int n, int minLag, int maxLag)
@@ -130,20 +49,6 @@ double measurePeriod (const float* x, int n, int minLag, int maxLag)
     const double offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
     return best + offset;
 }
-
-float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int n)
-{
-    return buffer.getRMSLevel (channel, start, n);
-}
-
-class HostTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (getBundle().isDirectory()) << getBundle().getFullPathName();
-    }
-};
 } // namespace
 
 namespace
@@ -463,16 +368,6 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
     EXPECT_GT (rms (render (*instance, 8192, midi), 0, 4096, 4096), 1.0e-3f);
 }
 
-/** Waits until the plug-in's image cache, emptied when its editor closed, has stopped
-    its timer (it ticks every 2 s on the plug-in's own message thread). Unloading the
-    module sooner trips JUCE's check on the running timer: the VST3 wrapper on Linux
-    shuts JUCE down on the host's thread while the plug-in's own thread is the message
-    thread. */
-void waitForClosedEditorToSettle()
-{
-    juce::Thread::sleep (2500);
-}
-
 /** The plug-in's own view in a host window on the (virtual) display. */
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
 {
@@ -528,8 +423,6 @@ TEST_F (HostTest, EditorOpensFollowsTheHostClosesAndOpensAgain)
         kestrum::test::pumpMessages (100);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
-
-    waitForClosedEditorToSettle();
 }
 
 TEST_F (HostTest, InstanceGoesCleanlyWithItsEditorJustOpenOrLongClosed)
@@ -571,8 +464,41 @@ TEST_F (HostTest, InstanceGoesCleanlyWithItsEditorJustOpenOrLongClosed)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     EXPECT_GT (rms (render (*keeper, 8192, midi), 0, 4096, 4096), 1.0e-3f);
+}
 
-    waitForClosedEditorToSettle();
+// The plug-in as a validator drives it: create an instance, open its editor, close it,
+// release the instance and unload the module, several times over (the JUCE environment
+// of each round takes JUCE's VST3 hosting, and with it the module, down at its end).
+// Whatever the plug-in leaves behind at its unload, a timer still running or an object
+// leaked, JUCE reports as an assertion, which fails the test.
+TEST (HostUnloadTest, EditorOpenedClosedAndModuleUnloadedRoundAfterRound)
+{
+    if (! kestrum::test::hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    ASSERT_TRUE (getBundle().isDirectory()) << getBundle().getFullPathName();
+
+    for (int round = 1; round <= 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        const juce::ScopedJuceInitialiser_GUI juce;
+
+        auto instance = loadInstance();
+        ASSERT_NE (instance, nullptr);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            auto editor = openEditor (*instance);
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getWidth(), 1024);
+            setParameter (*instance, "Drawbar 16'", 0.1f * (float) (round + opening));
+            editor.reset();
+            kestrum::test::pumpMessages (50);
+        }
+
+        EXPECT_TRUE (stillPlays (*instance));
+        instance.reset();
+    }
 }
 
 namespace
@@ -594,12 +520,9 @@ int main (int argc, char** argv)
     // folder: a fresh one for this run.
     const auto home = useFreshSettingsHome();
 
+    // Every test starts and shuts down JUCE itself (see HostTest).
     juce::JUCEApplicationBase::createInstance = &createNoApplication;
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
+    const int result = RUN_ALL_TESTS();
 
     if (home != juce::File())
         home.deleteRecursively();

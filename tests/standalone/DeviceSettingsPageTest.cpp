@@ -12,6 +12,21 @@ using namespace kestrum::test;
 
 namespace
 {
+/** The visible label below parent that shows text, or nullptr. */
+juce::Label* findLabelShowing (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isVisible() && label->getText() == text)
+            return label;
+
+        if (auto* found = findLabelShowing (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
 juce::Component* findById (juce::Component& parent, const juce::String& id)
 {
     for (auto* child : parent.getChildren())
@@ -119,14 +134,6 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     const auto picture = window->getContentComponent()->createComponentSnapshot (window->getContentComponent()->getLocalBounds());
     EXPECT_EQ (picture.getPixelAt (1015, 505), juce::Colour (0xff000000));
 
-    if (const char* folder = std::getenv ("KESTRUM_SCREENSHOT_DIR"))
-    {
-        const auto file = juce::File (folder).getChildFile ("device-settings.png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (picture, stream);
-    }
-
     auto* close = dynamic_cast<juce::Button*> (findById (*ui, "btn_CloseAudioMidiSettingsPanel"));
     ASSERT_NE (close, nullptr);
     EXPECT_EQ (close->getButtonText(), "CLOSE");
@@ -134,5 +141,70 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     close->triggerClick();
     pumpMessages (100);
     EXPECT_EQ (ui->tabs->getCurrentTabName(), "MAIN");
+}
+
+TEST_F (DeviceSettingsPageTest, WithNoDeviceOpenItsLineStandsClearOfTheCloseButtonAtEverySize)
+{
+    auto* panel = dynamic_cast<StandalonePluginHolder::SettingsComponent*> (ui->audioMidiSettings.get());
+    ASSERT_NE (panel, nullptr);
+
+    // No sound card, no JACK server: no device is open, and the page says so.
+    window->getPluginHolder()->deviceManager.closeAudioDevice();
+    ASSERT_TRUE (waitFor ([&] { return panel->isNoDeviceNoteShown(); }));
+    ui->showPanel ("DEVICE SETTINGS");
+    pumpMessages (50);
+
+    auto* line = findLabelShowing (*panel, StandalonePluginHolder::SettingsComponent::noDeviceText);
+    ASSERT_NE (line, nullptr);
+    auto* close = findById (*ui, "btn_CloseAudioMidiSettingsPanel");
+    ASSERT_NE (close, nullptr);
+
+    // The editor scales its pages with its size; the line keeps clear of the button and
+    // within the part of the panel on show, and its text fits, at every size.
+    const struct
+    {
+        int width, height;
+    } sizes[] = { { 1024, 512 }, { 640, 320 }, { 1536, 768 }, { 1024, 700 }, { 700, 512 } };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (testing::Message() << size.width << " x " << size.height);
+        editor->setSize (size.width, size.height);
+
+        const auto lineArea = editor->getLocalArea (line, line->getLocalBounds().toFloat());
+        const auto closeArea = editor->getLocalArea (close, close->getLocalBounds().toFloat());
+        const auto shownArea = editor->getLocalArea (&ui->audioMidiSettingsViewport,
+                                                     ui->audioMidiSettingsViewport.getLocalBounds().toFloat());
+        EXPECT_FALSE (lineArea.intersects (closeArea));
+        EXPECT_TRUE (shownArea.contains (lineArea));
+    }
+
+    const auto textWidth = line->getFont().getStringWidthFloat (line->getText());
+    EXPECT_LE (textWidth, (float) (line->getWidth() - line->getBorderSize().getLeftAndRight()));
+
+    // As drawn: the line's colour shows in its own place, and the button's area has none of it.
+    editor->setSize (1024, 512);
+    auto* content = window->getContentComponent();
+    const auto picture = content->createComponentSnapshot (content->getLocalBounds());
+    const auto countLinePixels = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += picture.getPixelAt (x, y).getRed() > 200 && picture.getPixelAt (x, y).getBlue() < 120 ? 1 : 0;
+
+        return count;
+    };
+    EXPECT_GT (countLinePixels (content->getLocalArea (line, line->getLocalBounds())), 100);
+    EXPECT_EQ (countLinePixels (content->getLocalArea (close, close->getLocalBounds())), 0);
+
+    if (const char* folder = std::getenv ("KESTRUM_SCREENSHOT_DIR"))
+    {
+        const auto file = juce::File (folder).getChildFile ("device-settings.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (picture, stream);
+    }
 }
 } // namespace
