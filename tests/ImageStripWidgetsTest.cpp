@@ -253,7 +253,7 @@ TEST (ImgVerticalSlider, DoubleClickReturnsToItsValueWithoutAReportNow)
     slider.mouseDoubleClick (mouseEventAt (slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }, false));
     EXPECT_EQ (slider.getValue(), 0.3);
     EXPECT_EQ (changes, 0); // the report is asynchronous
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (changes, 1);
 }
 
@@ -497,19 +497,36 @@ TEST (ImgAnimation, RepaintsOnlyWithTwoOrMoreFrames)
         }
     };
 
+    // Beside the animation in the same window: once it has been painted again, the
+    // window has drawn everything asked of it until then.
+    struct Marker : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics&) override { ++paints; }
+    };
+
     for (int frames : { 1, 8 })
     {
         SCOPED_TRACE (frames);
+        juce::Component window;
         Counting animation (makeFilmstrip (30, 30, frames), frames);
-        animation.setSize (30, 30);
-        animation.addToDesktop (0);
-        animation.setVisible (true);
-        pumpMessages (100);
+        Marker marker;
+        window.setSize (60, 30);
+        animation.setBounds (0, 0, 30, 30);
+        marker.setBounds (30, 0, 30, 30);
+        window.addAndMakeVisible (animation);
+        window.addAndMakeVisible (marker);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        EXPECT_TRUE (waitFor ([&] { return animation.paints > 0; }));
+        EXPECT_TRUE (waitPast (100)); // the server's expose of the new window may bring one more paint
         animation.paints = 0;
+        marker.paints = 0;
 
         animation.setPosition (0.9f);
-        pumpMessages (100);
+        marker.repaint();
+        EXPECT_TRUE (waitFor ([&] { return marker.paints > 0; }));
         EXPECT_EQ (animation.paints > 0, frames >= 2);
-        animation.removeFromDesktop();
+        window.removeFromDesktop();
     }
 }

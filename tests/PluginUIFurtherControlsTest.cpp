@@ -62,7 +62,7 @@ struct FurtherUI : BuiltUI
 
         ui.addToDesktop (0);
         ui.setVisible (true);
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
         return true;
     }
 

@@ -227,7 +227,7 @@ TEST (PluginUIShippedLayout, StandaloneAddsTheDeviceSettingsPageAndButton)
     EXPECT_EQ (b.ui.tabs->getCurrentTabIndex(), 3);
     EXPECT_EQ (b.ui.tabs->getCurrentContentComponent(), close->getParentComponent());
     close->triggerClick();
-    pumpMessages (20);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (b.reports, (std::vector<Report> { { "", "btn_CloseAudioMidiSettingsPanel", 0.0 } }));
 }
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-using kestrum::test::pumpMessages;
+using kestrum::test::deliverPostedMessages;
 using kestrum::test::ScopedTemporaryHome;
 
 namespace
@@ -178,7 +178,7 @@ TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
     processor->addActionListener (&log);
 
     parameter ("sld_Volume").setValueNotifyingHost (0.5f);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     ASSERT_EQ (log.messages, juce::StringArray ("UpdateParameter=0"));
     EXPECT_EQ (processor->getOutputStage()->gainTarget, 0.5f);
     log.messages.clear();
@@ -186,7 +186,7 @@ TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
     const auto* oldSynth = processor->getSynth();
     const auto* oldDelay = processor->getDelay();
     processor->prepareToPlay (48000.0, 512);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     EXPECT_NE (processor->getSynth(), oldSynth);
     EXPECT_NE (processor->getDelay(), oldDelay);
@@ -226,7 +226,7 @@ TEST_F (ProcessorTest, TheMeterLevelOutlivesAChainThatIsReplaced)
     }
     host.join();
     EXPECT_GT (reads, 0);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     // The next block reports the new chain's level.
     render (256);
@@ -422,14 +422,14 @@ TEST_F (ProcessorTest, ProgramChangesSelectProgramsOfTheBank)
 
     render (16, events ({ juce::MidiMessage::programChange (1, 2) }));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 1);
 
     // At or past the bank's program count nothing happens.
     log.messages.clear();
     render (16, events ({ juce::MidiMessage::programChange (1, 5) }));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 0);
 
     processor->setGlobalSetting ("ReceiveMidiPC", "0");
@@ -487,7 +487,7 @@ TEST_F (ProcessorTest, GlobalTuningRebuildsTheChain)
         processor->setGlobalSetting ("GlobalTuning", c.text);
         EXPECT_EQ (processor->getTuningHz(), c.hz) << c.text;
         EXPECT_NE (processor->getSynth(), oldSynth);
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (log.count ("UpdateParameter="), kNumParameters);
     }
 }
@@ -553,7 +553,7 @@ TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
         SCOPED_TRACE (c.what);
         const auto blob = kestrum::test::stateBlobOf (c.bytes);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (log.count ("ProgramChanged"), 0);
         EXPECT_EQ (processor->getCurrentProgram(), 1);
         EXPECT_FLOAT_EQ (parameter ("sld_Volume").getValue(), 0.25f);
@@ -619,7 +619,7 @@ TEST_F (ProcessorTest, StateRoundTripAndBlobHeader)
     MessageLog log;
     processor->addActionListener (&log);
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     EXPECT_EQ (processor->getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ (parameter ("sld_DB_16").getValue(), 0.125f);
@@ -631,7 +631,7 @@ TEST_F (ProcessorTest, StateRoundTripAndBlobHeader)
     const char junk[] = "not a state blob at all";
     processor->setStateInformation (junk, (int) sizeof (junk));
     processor->setStateInformation (junk, 4);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 0);
 }
 
@@ -641,7 +641,7 @@ TEST_F (ProcessorTest, SetCurrentProgramOutsideTheBankStillReports)
     processor->addActionListener (&log);
     processor->setCurrentProgram (1);
     processor->setCurrentProgram (99);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (processor->getCurrentProgram(), 1);
     EXPECT_EQ (log.count ("ProgramChanged"), 2);
 

@@ -112,7 +112,7 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     auto* open = dynamic_cast<juce::Button*> (findById (*ui, "btn_OpenDeviceSettings"));
     ASSERT_NE (open, nullptr);
     open->triggerClick();
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([&] { return ui->tabs->getCurrentTabName() == "DEVICE SETTINGS"; }));
     EXPECT_EQ (ui->tabs->getCurrentTabName(), "DEVICE SETTINGS");
     EXPECT_TRUE (panel->isShowing());
 
@@ -132,7 +132,7 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     EXPECT_EQ (close->getButtonText(), "CLOSE");
     EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (10, 10, 80, 30));
     close->triggerClick();
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([&] { return ui->tabs->getCurrentTabName() == "MAIN"; }));
     EXPECT_EQ (ui->tabs->getCurrentTabName(), "MAIN");
 }
 } // namespace

@@ -21,14 +21,17 @@ protected:
     }
 
     /** Plays a note through the road MIDI inputs take (the player's collector)
-        and waits until the output meter shows sound. */
+        once the outputs are connected, and waits until the output meter shows sound. */
     static bool soundsAfterNoteOn (StandalonePluginHolder& holder)
     {
+        if (! waitForTwoConnectedOutputs (holder.deviceManager))
+            return false;
+
         auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
         message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
         holder.player.handleIncomingMidiMessage (nullptr, message);
 
-        return waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; }, 3000);
+        return waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; });
     }
 
     StandaloneSettings settings;
@@ -42,6 +45,7 @@ TEST_F (StandalonePluginHolderTest, OpensTheDeviceForTwoOutputsAndPlaysMidiFromT
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_TRUE (waitForTwoConnectedOutputs (holder->deviceManager));
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
     EXPECT_FALSE (holder->getProcessorHasPotentialFeedbackLoop());
@@ -133,6 +137,7 @@ TEST_F (StandalonePluginHolderTest, ABadOrForeignAudioSetupFallsBackToTheDefault
         auto* device = holder->deviceManager.getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_TRUE (device->isPlaying());
+        EXPECT_TRUE (waitForTwoConnectedOutputs (holder->deviceManager));
         EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
         EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
         EXPECT_TRUE (soundsAfterNoteOn (*holder));
@@ -195,8 +200,7 @@ TEST_F (StandalonePluginHolderTest, MutingFollowsItsValueAndNoInputReachesThePro
         EXPECT_EQ ((bool) holder->getMuteInputValue().getValue(), storedMute);
         EXPECT_EQ (holder->muteInput.load(), storedMute);
         holder->getMuteInputValue() = ! storedMute;
-        pumpMessages (20);
-        EXPECT_EQ (holder->muteInput.load(), ! storedMute);
+        EXPECT_TRUE (waitFor ([&] { return holder->muteInput.load() == ! storedMute; }));
 
         auto* device = holder->deviceManager.getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
@@ -228,7 +232,7 @@ TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangi
 
     // Stopping playback keeps the device running; it delivers silence.
     holder->stopPlaying();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (holder->deviceManager.getCurrentAudioDevice()->isPlaying());
     holder->startPlaying();
     EXPECT_TRUE (soundsAfterNoteOn (*holder));
