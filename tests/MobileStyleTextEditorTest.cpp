@@ -257,12 +257,11 @@ TEST (MobileStyleTextEditorOnScreen, TheFieldTakesTheFocusAfterAQuarterSecond)
 
     // Only a focused window hands the keyboard focus on, and other test processes on the same
     // display may take it: the check counts only while this window keeps the focus throughout.
-    // The window's own focus events come in after the server's answer and put the
-    // focus on the first control that wants it.
+    // Taking the focus asks the server for it; the window's own focus events come in later.
     auto* peer = h.host.getPeer();
-    waitFor ([&] { return peer->isFocused() && h.host.hasKeyboardFocus (true); });
-
     elsewhere.grabKeyboardFocus();
+    waitFor ([&] { return peer->isFocused() && elsewhere.hasKeyboardFocus (false); });
+    EXPECT_TRUE (deliverPostedMessages());
     bool windowKeptFocus = peer->isFocused() && elsewhere.hasKeyboardFocus (false);
 
     h.overlay->showEditor (true, "Enter: ", "abc");

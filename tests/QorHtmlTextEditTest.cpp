@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -854,7 +855,7 @@ void dragThrough (juce::ComponentPeer& peer, std::initializer_list<juce::Point<f
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                time += 20);
-        kestrum::test::pumpMessages (5);
+        kestrum::test::pumpMessages (5); // the drag's speed is measured on the clock
     };
 
     const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -873,6 +874,15 @@ void dragThrough (juce::ComponentPeer& peer, std::initializer_list<juce::Point<f
 
     send (last, {});
 }
+
+/** Counts the ticks of a timer as fast as the viewport's glide after a drag. */
+struct GlideRateTicks : juce::Timer
+{
+    GlideRateTicks() { startTimerHz (60); }
+    ~GlideRateTicks() override { stopTimer(); }
+    void timerCallback() override { ++count; }
+    int count = 0;
+};
 } // namespace
 
 TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollowsIt)
@@ -893,7 +903,7 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
 
     view.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     view.setVisible (true);
-    kestrum::test::pumpMessages (100);
+    EXPECT_TRUE (kestrum::test::deliverPostedMessages());
     auto* peer = view.getPeer();
     ASSERT_NE (peer, nullptr);
     ASSERT_EQ (view.viewport.getViewPositionY(), 0);
@@ -904,11 +914,16 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
     EXPECT_GE (view.viewport.getViewPositionY(), 198);
     EXPECT_EQ (view.getTextEditor().getHighlightedRegion().getLength(), 0);
 
-    // Wait until the view has come to rest.
-    for (int previous = -1, waited = 0; waited < 3000 && previous != view.viewport.getViewPositionY(); waited += 100)
+    // Wait until the view has come to rest: it stays put over ten ticks of a timer as
+    // fast as the glide's (however slowly a loaded machine delivers them).
     {
-        previous = view.viewport.getViewPositionY();
-        kestrum::test::pumpMessages (100);
+        GlideRateTicks ticks;
+        int position = view.viewport.getViewPositionY(), stillSince = 0;
+        EXPECT_TRUE (kestrum::test::waitFor ([&] {
+            if (std::exchange (position, view.viewport.getViewPositionY()) != position)
+                stillSince = ticks.count;
+            return ticks.count - stillSince >= 10;
+        }));
     }
 
     // A click on a link that the drag brought into view follows it.

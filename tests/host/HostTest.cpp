@@ -467,10 +467,11 @@ TEST_F (HostTest, CraftedStatesNeitherCrashNorHangTheHost)
     its timer (it ticks every 2 s on the plug-in's own message thread). Unloading the
     module sooner trips JUCE's check on the running timer: the VST3 wrapper on Linux
     shuts JUCE down on the host's thread while the plug-in's own thread is the message
-    thread. */
+    thread. The host cannot see that timer, so this waits out a time: two of its
+    periods and a half, as its tick may come late on a loaded machine. */
 void waitForClosedEditorToSettle()
 {
-    juce::Thread::sleep (2500);
+    juce::Thread::sleep (4500);
 }
 
 /** The plug-in's own view in a host window on the (virtual) display. */

@@ -39,7 +39,8 @@ trap cleanup EXIT
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# The deadlines below are generous: a loaded machine may take many times longer than an idle one.
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Wine offers Windows audio devices only when ALSA has a default device: a null one.
@@ -66,9 +67,18 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window: ${WIDTH}x${HEIGHT} at ${X},${Y}"
 [ "$WIDTH" -ge 1024 ] && [ "$HEIGHT" -ge 512 ] || fail "the window is smaller than the editor (${WIDTH}x${HEIGHT})"
 
-sleep 3
+# The window's picture, once its first paint is on the screen: the editor in its
+# lower half shows many colours, an unpainted window one or two.
+window_picture() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT"; }
+colours_below_middle() { window_picture | pnmcut -top $((HEIGHT / 2)) | ppmhist -noheader 2>/dev/null | wc -l; }
+painted=""
+for _ in $(seq 120); do
+    [ "$(colours_below_middle)" -gt 64 ] && { painted=yes; break; }
+    sleep 0.5
+done
+[ -n "$painted" ] || fail "the window was not painted"
 if [ -n "$screenshot" ]; then
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" | pnmtopng > "$screenshot"
+    window_picture | pnmtopng > "$screenshot"
     echo "picture: $screenshot"
 fi
 
