@@ -264,22 +264,20 @@ TEST (MobileStyleTextEditorOnScreen, TheFieldTakesTheFocusAfterAQuarterSecond)
     EXPECT_TRUE (deliverPostedMessages());
     bool windowKeptFocus = peer->isFocused() && elsewhere.hasKeyboardFocus (false);
 
+    // A focus seen less than a quarter second after showing came early (the clock is read
+    // after the focus, and before showing). A loaded machine may look only later.
+    const auto shownAt = juce::Time::getMillisecondCounter();
     h.overlay->showEditor (true, "Enter: ", "abc");
-
-    // The step never runs early, however loaded the machine: 150 ms are waited out.
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() < start + 150)
-    {
-        pumpMessages (5);
-        windowKeptFocus = windowKeptFocus && peer->isFocused();
-    }
-    const bool focusedEarly = h.overlay->getTextField().hasKeyboardFocus (false);
+    auto& field = h.overlay->getTextField();
+    bool focusedEarly = false;
 
     waitFor ([&] {
         windowKeptFocus = windowKeptFocus && peer->isFocused();
-        return h.overlay->getTextField().hasKeyboardFocus (false) || ! windowKeptFocus;
+        const bool focused = field.hasKeyboardFocus (false);
+        focusedEarly = focusedEarly || (focused && (int) (juce::Time::getMillisecondCounter() - shownAt) < 250);
+        return focused || ! windowKeptFocus;
     });
-    const bool focusedLater = h.overlay->getTextField().hasKeyboardFocus (false);
+    const bool focusedLater = field.hasKeyboardFocus (false);
 
     h.overlay.reset();
     h.host.removeFromDesktop();

@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 
 #include <map>
-#include <utility>
 
 namespace
 {
@@ -908,6 +907,25 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
     ASSERT_NE (peer, nullptr);
     ASSERT_EQ (view.viewport.getViewPositionY(), 0);
 
+    // The last link well inside the view, and where it is.
+    auto& editor = view.getTextEditor();
+    const auto lastLinkInView = [&] (juce::Point<float>& where) {
+        int last = -1;
+        for (int i = 0; i < view.getLinks().size(); ++i)
+        {
+            const auto centre = editor.getTextBounds (view.getLinks()[i].range).getBounds().getCentre();
+            const auto p = view.getLocalPoint (&editor, centre).toFloat();
+            if (view.getLocalBounds().toFloat().reduced (0.0f, 40.0f).contains (p))
+            {
+                last = i;
+                where = p;
+            }
+        }
+        return last;
+    };
+    juce::Point<float> inView;
+    const int lastBeforeTheDrag = lastLinkInView (inView);
+
     // A drag upwards over plain text scrolls the outer view by at least the
     // distance dragged (the viewport may glide on a little after the release).
     dragThrough (*peer, { { 20.0f, 350.0f }, { 20.0f, 300.0f }, { 20.0f, 250.0f }, { 20.0f, 150.0f } });
@@ -920,29 +938,19 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
         GlideRateTicks ticks;
         int position = view.viewport.getViewPositionY(), stillSince = 0;
         EXPECT_TRUE (kestrum::test::waitFor ([&] {
-            if (std::exchange (position, view.viewport.getViewPositionY()) != position)
+            if (const int now = view.viewport.getViewPositionY(); now != position)
+            {
+                position = now;
                 stillSince = ticks.count;
+            }
             return ticks.count - stillSince >= 10;
         }));
     }
 
-    // A click on a link that the drag brought into view follows it.
-    auto& editor = view.getTextEditor();
-    int target = -1;
-    juce::Point<float> inView;
-
-    for (int i = 0; i < view.getLinks().size() && target < 0; ++i)
-    {
-        const auto centre = editor.getTextBounds (view.getLinks()[i].range).getBounds().getCentre();
-        const auto p = view.getLocalPoint (&editor, centre).toFloat();
-        if (p.y > 40.0f && view.getLocalBounds().toFloat().reduced (0.0f, 40.0f).contains (p))
-        {
-            target = i;
-            inView = p;
-        }
-    }
-
-    ASSERT_GE (target, 20) << "the drag brought later links into view";
+    // A click on a link that the drag brought into view (however far the view glided
+    // after the release) follows it.
+    const int target = lastLinkInView (inView);
+    ASSERT_GT (target, lastBeforeTheDrag) << "the drag brought later links into view";
     clicked.clear();
     dragThrough (*peer, { inView });
     EXPECT_EQ (clicked.joinIntoString (","), "line" + juce::String (target) + ".htm");

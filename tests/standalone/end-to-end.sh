@@ -73,7 +73,24 @@ wait_until() {
 ports_present() { jack_lsp 2>/dev/null | grep -qx "Kestrum:out_1" && jack_lsp 2>/dev/null | grep -qx "Kestrum:out_2"; }
 main_window() { xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null | head -1; }
 window_shown() { [ -n "$(main_window)" ]; }
+# The shown window's id. A search fails now and then while other tests' windows
+# on the same display come and go: it is tried again.
+shown_window() {
+    local end=$((SECONDS + 60)) id
+    while [ $SECONDS -lt $end ]; do
+        id="$(main_window)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
 app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The program's exit status; one that has not ended by itself is killed first,
+# so that a failed check does not leave the script waiting for it.
+exit_status() {
+    app_ended || kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid"
+}
 window_position() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | paste -sd, -; }
 window_at() { [ "$(window_position "$1")" = "$2" ]; }
 
@@ -140,7 +157,7 @@ sleep 0.5 # nothing to wait for: it must simply stay up a while without a device
 check "no device: still running" kill -0 "$app_pid"
 kill -TERM "$app_pid"
 check "no device: SIGTERM ends the program" wait_until 60 app_ended
-wait "$app_pid"
+exit_status
 check "no device: exit status 0" test $? -eq 0
 rm -f "$settings_file"
 
@@ -148,7 +165,7 @@ rm -f "$settings_file"
 start_app "first start"
 check "first start: audio flows from its outputs" sounds_within 60
 
-window="$(main_window)"
+window="$(shown_window)"
 xdotool windowmove --sync "$window" 200 150 >/dev/null 2>&1
 # The program hears of the move before the click below: X delivers events in order.
 check "first start: the window is moved" wait_until 60 window_at "$window" "200,150"
@@ -157,7 +174,7 @@ read -r width < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH
 # and 5 px from the right edge, with the window's 1-px frame around it all.
 xdotool mousemove --window "$window" $((width - 15)) 13 click 1
 check "first start: the close button ends the program" wait_until 60 app_ended
-wait "$app_pid"
+exit_status
 check "first start: exit status 0" test $? -eq 0
 
 #--- 2. What the first run left ------------------------------------------------
@@ -188,14 +205,14 @@ tree.write(sys.argv[1], encoding="UTF-8", xml_declaration=True)
 PY
 
 start_app "second start"
-window="$(main_window)"
+window="$(shown_window)"
 position="$(window_position "$window")"
 check "second start: the window opens where it was closed ($position)" test "$position" = "200,150"
 check "second start: the restored state sounds" sounds_within 60
 
 kill -TERM "$app_pid"
 check "SIGTERM ends the program" wait_until 60 app_ended
-wait "$app_pid"
+exit_status
 check "SIGTERM: exit status 0" test $? -eq 0
 check "SIGTERM: filterState saved, the same state as restored" test "$(setting filterState)" = "$first_state"
 check "SIGTERM: windowX kept" test "$(setting windowX)" = "200"
