@@ -22,16 +22,23 @@ protected:
 
     /** Plays a note through the road MIDI inputs take (the player's collector)
         once the outputs are connected, and waits until the output meter shows sound. */
-    static bool soundsAfterNoteOn (StandalonePluginHolder& holder)
+    static ::testing::AssertionResult soundsAfterNoteOn (StandalonePluginHolder& holder)
     {
         if (! waitForTwoConnectedOutputs (holder.deviceManager))
-            return false;
+            return ::testing::AssertionFailure() << "the device's two outputs were not connected";
 
         auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
         message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
         holder.player.handleIncomingMidiMessage (nullptr, message);
 
-        return waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; });
+        if (! waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; }))
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            return ::testing::AssertionFailure() << "no sound; the device "
+                                                 << (device == nullptr ? "is gone" : device->isPlaying() ? "plays" : "stopped");
+        }
+
+        return ::testing::AssertionSuccess();
     }
 
     StandaloneSettings settings;
@@ -241,8 +248,15 @@ TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangi
 TEST_F (StandalonePluginHolderTest, TheProcessorKeepsItsStereoLayoutWhateverOutputsTheDeviceHasActive)
 {
     // JACK reports no or one active output while it is still connecting the
-    // ports; a mono device has one. The processor takes only stereo.
+    // ports; a mono device has one. The processor takes only stereo. The device
+    // is played by hand, so no JACK device is opened: closing one can abort the
+    // process now and then (JACK cancels JUCE's audio thread, which may be
+    // waiting for the device's callback lock).
+    const char* const server = std::getenv ("JACK_DEFAULT_SERVER");
+    const juce::String namedServer (server != nullptr ? server : "");
+    setenv ("JACK_DEFAULT_SERVER", "kestrum-test-no-such-server", 1);
     auto holder = makeHolder();
+    setenv ("JACK_DEFAULT_SERVER", namedServer.toRawUTF8(), 1);
     holder->deviceManager.closeAudioDevice();
     auto& organ = organOf (*holder);
 
