@@ -532,8 +532,8 @@ TEST (PluginUIShippedLayout, TornDownWithOpenListsAndAnyPageShown)
         if (auto* tuning = dynamic_cast<QorCustomComboBox*> (b->control ("SETTINGS", "cmb_GlobalTuning")))
             tuning->showList();
 
-        pumpMessages (20);
+        pumpMessages (20); // torn down with the lists part of the way open
         b.reset();
-        pumpMessages (200); // the combo boxes' delayed calls find nothing left
+        EXPECT_TRUE (waitPast (200)); // the combo boxes' delayed calls (150 ms) find nothing left
     }
 }
