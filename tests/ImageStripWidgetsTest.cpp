@@ -510,23 +510,36 @@ TEST (ImgAnimation, RepaintsOnlyWithTwoOrMoreFrames)
         SCOPED_TRACE (frames);
         juce::Component window;
         Counting animation (makeFilmstrip (30, 30, frames), frames);
-        Marker marker;
-        window.setSize (60, 30);
+        Marker marker, witness;
+        window.setSize (60, 60);
         animation.setBounds (0, 0, 30, 30);
         marker.setBounds (30, 0, 30, 30);
+        // Nothing repaints the witness on purpose: when it was painted, the server
+        // exposed the window (late, on a busy machine) and the round tells nothing.
+        witness.setBounds (0, 30, 60, 30);
         window.addAndMakeVisible (animation);
         window.addAndMakeVisible (marker);
+        window.addAndMakeVisible (witness);
         window.addToDesktop (0);
         window.setVisible (true);
         EXPECT_TRUE (waitFor ([&] { return animation.paints > 0; }));
-        EXPECT_TRUE (waitPast (100)); // the server's expose of the new window may bring one more paint
-        animation.paints = 0;
-        marker.paints = 0;
 
-        animation.setPosition (0.9f);
-        marker.repaint();
-        EXPECT_TRUE (waitFor ([&] { return marker.paints > 0; }));
-        EXPECT_EQ (animation.paints > 0, frames >= 2);
+        bool judged = false;
+        for (int round = 0; round < 50 && ! judged; ++round)
+        {
+            animation.paints = marker.paints = witness.paints = 0;
+            animation.setPosition (round % 2 == 0 ? 0.9f : 0.1f);
+            marker.repaint();
+            ASSERT_TRUE (waitFor ([&] { return marker.paints > 0; }));
+
+            if (witness.paints == 0)
+            {
+                EXPECT_EQ (animation.paints > 0, frames >= 2);
+                judged = true;
+            }
+        }
+
+        EXPECT_TRUE (judged) << "every round had the whole window exposed";
         window.removeFromDesktop();
     }
 }
