@@ -115,14 +115,21 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
     deviceManager.initialise (inputChannels, outputChannels, savedState.get(), true, preferredDefaultDeviceName, nullptr);
 
     // A stored setup can name a device that opens but with none of its output
-    // channels active (a channel mask that is garbage, or from another device):
+    // channels asked for (a channel mask that is garbage, or from another device):
     // the program would run silent with no sign why. Such a setup counts as a
-    // bad one, and the default device is used instead.
+    // bad one, and the default device is used instead. The mask is read as JUCE
+    // reads it; the device's active channels cannot tell, as JACK connects its
+    // ports only after the device has opened (on a loaded machine, noticeably later).
     if (savedState != nullptr && outputChannels > 0)
     {
-        const auto* device = deviceManager.getCurrentAudioDevice();
+        auto* device = deviceManager.getCurrentAudioDevice();
+        juce::BigInteger storedOutputs;
+        storedOutputs.parseString (savedState->getStringAttribute ("audioDeviceOutChans", "11"), 2);
 
-        if (device == nullptr || device->getActiveOutputChannels().isZero())
+        if (device != nullptr)
+            storedOutputs.setRange (device->getOutputChannelNames().size(), juce::jmax (0, storedOutputs.getHighestBit() + 1), false);
+
+        if (device == nullptr || storedOutputs.isZero())
         {
             deviceManager.closeAudioDevice();
             deviceManager.initialise (inputChannels, outputChannels, nullptr, true, preferredDefaultDeviceName, nullptr);

@@ -18,7 +18,7 @@ TEST (DelayedCall, RunsOnceAndNeverBeforeItsDelay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.delayMs << " ms after " << c.idleBeforeMs << " ms idle");
-        pumpMessages (c.idleBeforeMs);
+        pumpMessages (c.idleBeforeMs); // the idle time itself is the point
 
         juce::Component owner;
         int runs = 0;
@@ -30,10 +30,9 @@ TEST (DelayedCall, RunsOnceAndNeverBeforeItsDelay)
         });
 
         EXPECT_EQ (runs, 0); // never synchronously
-        const auto deadline = start + (juce::uint32) c.delayMs + 2000;
-        while (runs == 0 && juce::Time::getMillisecondCounter() < deadline)
-            pumpMessages (1);
-        pumpMessages (50);
+        EXPECT_TRUE (waitFor ([&] { return runs > 0; }));
+        // A second run would come from the step armed again: give it the delay once more.
+        pumpMessages (juce::jmax (50, c.delayMs));
 
         EXPECT_EQ (runs, 1);
         EXPECT_GE ((int) (ranAt - start), c.delayMs);
@@ -48,9 +47,15 @@ TEST (DelayedCall, DoesNothingOnceItsComponentIsDeleted)
         auto owner = std::make_unique<juce::Component>();
         int runs = 0;
         DelayedCall::afterDelay (*owner, 120, [&runs] { ++runs; });
-        pumpMessages (deleteAfterMs);
+
+        // A later step of a component that stays: once it ran, the first step's time has passed.
+        juce::Component staying;
+        bool laterRan = false;
+        DelayedCall::afterDelay (staying, 250, [&laterRan] { laterRan = true; });
+
+        pumpMessages (deleteAfterMs); // deleted while its step waits, at different points of the delay
         owner.reset();
-        pumpMessages (250);
+        EXPECT_TRUE (waitFor ([&] { return laterRan; }));
         EXPECT_EQ (runs, 0);
     }
 }

@@ -23,7 +23,9 @@
 #include <cmath>
 #include <memory>
 
-using kestrum::test::pumpMessages;
+using kestrum::test::deliverPostedMessages;
+using kestrum::test::waitFor;
+using kestrum::test::waitPast;
 using kestrum::test::ScopedTemporaryHome;
 using Editor = PluginProjectAudioProcessorEditor;
 
@@ -48,7 +50,7 @@ protected:
         home = std::make_unique<ScopedTemporaryHome>();
         createProcessor();
         editor = openEditor();
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     void TearDown() override
@@ -210,7 +212,7 @@ TEST_F (EditorTest, AUserChangeReachesTheParameterOnceAndComesBackWithoutASecond
     EXPECT_EQ (editor->getValueBubbleText(), "30%");
 
     // The processor's "UpdateParameter=" sets the knob back without a report.
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (reports, 1);
     EXPECT_EQ (counter.changes.load(), 1);
     EXPECT_NEAR (volume.getValue(), 0.3, 1.0e-6);
@@ -234,7 +236,7 @@ TEST_F (EditorTest, AMidiControlChangeMovesTheKnob)
     juce::AudioBuffer<float> buffer (2, 256);
     processor->processBlock (buffer, midi);
 
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_NEAR (volume.getValue(), parameter ("sld_Volume").getValue(), volume.getInterval());
     EXPECT_NEAR (volume.getValue(), 32.0 / 127.0, 0.01);
     EXPECT_NEAR (pedal.getValue(), 96.0 / 127.0, 0.01);
@@ -256,7 +258,7 @@ TEST_F (EditorTest, UpdateMessagesPushTheProcessorValuesIntoTheControls)
     parameter ("sld_DB_16").setValueNotifyingHost (0.5f);
     parameter ("sld_TuneA").setValueNotifyingHost (0.75f);
     parameter ("btn_VIB").setValueNotifyingHost (1.0f);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
 
     auto scramble = [&] {
         volume.setValue (0.9, juce::dontSendNotification);
@@ -301,14 +303,14 @@ TEST_F (EditorTest, ProgramChangedSelectsTheCurrentProgramOrShowsEmptyProgram)
     ASSERT_GE (programs.size(), 4);
 
     processor->setCurrentProgram (2);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (combo.getSelectedId(), 3);
     EXPECT_EQ (combo.getText(), programs[2].name);
 
     // The current program deleted from the end of the bank: its index lies past the end.
     const int last = programs.size() - 1;
     processor->setCurrentProgram (last);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     ASSERT_TRUE (bank().deleteProgram (last));
     ASSERT_EQ (processor->getCurrentProgram(), last);
 
@@ -454,7 +456,7 @@ TEST_F (EditorTest, PreviousNextAndTheProgramBoxSelectPrograms)
         editor->controlValueChanged ({}, c.id, c.value);
         EXPECT_EQ (processor->getCurrentProgram(), c.expected);
 
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (editor->getProgramCombo()->getSelectedId(), c.expected + 1);
     }
 }
@@ -463,7 +465,7 @@ TEST_F (EditorTest, LoadingAProgramMovesTheControls)
 {
     const auto programs = bank().getPrograms();
     processor->setCurrentProgram (1);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
 
     auto& drawbar = slider ("MAIN", "sld_DB_16");
     EXPECT_NEAR (drawbar.getValue(), parameter ("sld_DB_16").getValue(), 1.0e-6);
@@ -475,7 +477,7 @@ TEST_F (EditorTest, StoringOverwritesOrAppendsAndSelectsTheStoredProgram)
     auto& combo = *editor->getProgramCombo();
     const int n = bank().getNumPrograms();
     processor->setCurrentProgram (1);
-    pumpMessages (20);
+    EXPECT_TRUE (deliverPostedMessages());
     const auto name = combo.getText();
 
     // The overlay starts with the name the box shows and takes at most 32 characters.
@@ -515,7 +517,7 @@ TEST_F (EditorTest, StoringOverwritesOrAppendsAndSelectsTheStoredProgram)
     EXPECT_NE (editor->getOverlayEditor(), nullptr);
     editor->getOverlayEditor()->getTextField().setText ("MY NEW SOUND");
     editor->getOverlayEditor()->commitEdit();
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (bank().getNumPrograms(), n + 1);
     EXPECT_EQ (processor->getCurrentProgram(), n);
     EXPECT_EQ (combo.getNumItems(), n + 1);
@@ -533,7 +535,7 @@ TEST_F (EditorTest, FailedBankWritesShowTheErrorDialogAndRefreshTheList)
     auto& dialog = editor->getDialog();
     const int n = bank().getNumPrograms();
     processor->setCurrentProgram (1);
-    pumpMessages (20);
+    EXPECT_TRUE (deliverPostedMessages());
 
     const struct
     {
@@ -575,7 +577,7 @@ TEST_F (EditorTest, FailedBankWritesShowTheErrorDialogAndRefreshTheList)
     EXPECT_EQ (dialog.getTitle(), "ERROR!");
 
     // The list was refreshed from the bank all the same.
-    pumpMessages (20);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (editor->getProgramCombo()->getNumItems(), bank().getNumPrograms());
 }
 
@@ -596,7 +598,7 @@ TEST_F (EditorTest, FileMenuActsOnTheBankFileOnlyAfterOk)
         EXPECT_NEAR (processor->getParameters()[row]->getValue(), kParameterSpecs[(size_t) row].defaultValue, 1.0e-3f)
             << kParameterSpecs[(size_t) row].id;
     EXPECT_FALSE (dialog.isVisible());
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_NEAR (slider ("MAIN", "sld_Volume").getValue(), 0.8, 1.0e-3);
     EXPECT_EQ (bankFile.loadFileAsString(), before);
 
@@ -626,8 +628,7 @@ TEST_F (EditorTest, FileMenuActsOnTheBankFileOnlyAfterOk)
     // "CloseDialog" hides a question without answering it.
     editor->controlValueChanged ({}, "cmb_FileMenu", 3.0);
     editor->actionListenerCallback ("CloseDialog");
-    pumpMessages (300);
-    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (waitFor ([&dialog] { return ! dialog.isVisible(); }));
     EXPECT_EQ (bankFile.loadFileAsString(), before);
 
     // 2 with OK: the current program leaves the file and the list; the sound stays.
@@ -647,7 +648,7 @@ TEST_F (EditorTest, FileMenuActsOnTheBankFileOnlyAfterOk)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (editor->getProgramCombo()->getNumItems(), n);
     EXPECT_FALSE (dialog.isVisible() && dialog.getDialogType() == QorDialogWindow::error);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (editor->getProgramCombo()->getSelectedId(), 1);
 }
 
@@ -707,10 +708,11 @@ TEST_F (EditorTest, ValueBubbleShowsPercentMillisecondsOrNothing)
     // Shown for a second.
     ui().showPanel ("MAIN");
     auto* volume = find ("MAIN", "sld_Volume");
+    const auto shownAt = juce::Time::getMillisecondCounter();
     editor->mouseDown (kestrum::test::mouseEventAt (*volume, { 3.0f, 3.0f }, { 3.0f, 3.0f }, false));
     EXPECT_TRUE (editor->getValueBubble().isVisible());
-    pumpMessages (1400);
-    EXPECT_FALSE (editor->getValueBubble().isVisible());
+    EXPECT_TRUE (waitFor ([this] { return ! editor->getValueBubble().isVisible(); }));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - shownAt), Editor::bubbleShowMs);
 }
 
 TEST_F (EditorTest, ScalesAndCentresThePages)
@@ -776,13 +778,13 @@ TEST_F (EditorTest, OnlyTheNewestEditorHearsTheProcessor)
     secondVolume.setValue (0.9, juce::dontSendNotification);
 
     parameter ("sld_Volume").setValueNotifyingHost (0.2f);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_NEAR (secondVolume.getValue(), 0.2, 1.0e-6);
     EXPECT_NEAR (firstVolume.getValue(), 0.9, 1.0e-6);
 
     // The old editor can still work the processor; the reply goes to the new one.
     editor->controlValueChanged ({}, "sld_Volume", 0.4);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_NEAR (secondVolume.getValue(), 0.4, 1.0e-6);
     EXPECT_NEAR (firstVolume.getValue(), 0.9, 1.0e-6);
 
@@ -809,7 +811,7 @@ TEST_F (EditorTest, LateStepsAfterTheEditorIsGoneDoNothing)
     const int n = bank().getNumPrograms();
     editor.reset();
 
-    pumpMessages (300);
+    EXPECT_TRUE (waitPast (300)); // past the focus step, the fades and the queued messages
     lateAnswer (true);
     lateName ("LATE NAME");
     EXPECT_EQ (bank().getNumPrograms(), n);
@@ -817,9 +819,9 @@ TEST_F (EditorTest, LateStepsAfterTheEditorIsGoneDoNothing)
 
     // The processor goes on without an editor, and a new one works.
     parameter ("sld_Volume").setValueNotifyingHost (0.6f);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     editor = openEditor();
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_NEAR (slider ("MAIN", "sld_Volume").getValue(), 0.6, 1.0e-6);
 }
 
@@ -948,7 +950,7 @@ TEST_F (EditorTest, AboutScreenOpensFromTheLogoAndTheMenuAndCountsItsFrames)
     EXPECT_EQ (editor->getAboutScreen()->frameCounter, 0);
 
     // The real timer drives it too.
-    pumpMessages (400);
+    EXPECT_TRUE (waitFor ([this] { return editor->getAboutScreen()->frameCounter > 3; }));
     EXPECT_GT (editor->getAboutScreen()->frameCounter, 3);
 }
 

@@ -253,7 +253,7 @@ TEST (ImgVerticalSlider, DoubleClickReturnsToItsValueWithoutAReportNow)
     slider.mouseDoubleClick (mouseEventAt (slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }, false));
     EXPECT_EQ (slider.getValue(), 0.3);
     EXPECT_EQ (changes, 0); // the report is asynchronous
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (changes, 1);
 }
 
@@ -497,19 +497,49 @@ TEST (ImgAnimation, RepaintsOnlyWithTwoOrMoreFrames)
         }
     };
 
+    // Beside the animation in the same window: once it has been painted again, the
+    // window has drawn everything asked of it until then.
+    struct Marker : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics&) override { ++paints; }
+    };
+
     for (int frames : { 1, 8 })
     {
         SCOPED_TRACE (frames);
+        juce::Component window;
         Counting animation (makeFilmstrip (30, 30, frames), frames);
-        animation.setSize (30, 30);
-        animation.addToDesktop (0);
-        animation.setVisible (true);
-        pumpMessages (100);
-        animation.paints = 0;
+        Marker marker, witness;
+        window.setSize (60, 60);
+        animation.setBounds (0, 0, 30, 30);
+        marker.setBounds (30, 0, 30, 30);
+        // Nothing repaints the witness on purpose: when it was painted, the server
+        // exposed the window (late, on a busy machine) and the round tells nothing.
+        witness.setBounds (0, 30, 60, 30);
+        window.addAndMakeVisible (animation);
+        window.addAndMakeVisible (marker);
+        window.addAndMakeVisible (witness);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        EXPECT_TRUE (waitFor ([&] { return animation.paints > 0; }));
 
-        animation.setPosition (0.9f);
-        pumpMessages (100);
-        EXPECT_EQ (animation.paints > 0, frames >= 2);
-        animation.removeFromDesktop();
+        bool judged = false;
+        for (int round = 0; round < 50 && ! judged; ++round)
+        {
+            animation.paints = marker.paints = witness.paints = 0;
+            animation.setPosition (round % 2 == 0 ? 0.9f : 0.1f);
+            marker.repaint();
+            ASSERT_TRUE (waitFor ([&] { return marker.paints > 0; }));
+
+            if (witness.paints == 0)
+            {
+                EXPECT_EQ (animation.paints > 0, frames >= 2);
+                judged = true;
+            }
+        }
+
+        EXPECT_TRUE (judged) << "every round had the whole window exposed";
+        window.removeFromDesktop();
     }
 }

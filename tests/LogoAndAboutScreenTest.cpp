@@ -405,13 +405,12 @@ TEST (QorAnimatedAboutScreen, FadesInOnShowCreditsAndOutOnAnyMousePress)
         EXPECT_EQ (window.getIndexOfChildComponent (&screen), window.getNumChildComponents() - 1);
         EXPECT_LT (screen.getAlpha(), 0.5f);
 
-        kestrum::test::pumpMessages (500);
+        EXPECT_TRUE (kestrum::test::waitFor ([&screen] { return screen.getAlpha() == 1.0f; }));
         EXPECT_FLOAT_EQ (screen.getAlpha(), 1.0f);
 
         screen.mouseDown (makeMouseEvent (screen, juce::ModifierKeys (button)));
         EXPECT_FALSE (screen.isVisible());
-        kestrum::test::pumpMessages (400);
-        EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
+        EXPECT_TRUE (kestrum::test::waitFor ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
         window.removeChildComponent (&screen);
         window.removeChildComponent (&other);
     }
@@ -451,8 +450,7 @@ TEST (QorAnimatedAboutScreen, AnimatesWhileItsOwnerAdvancesTheFrames)
     ticker.startTimer (33);
     const auto hueBefore = screen.huePhase;
     // Each paint computes the fractal, so a loaded machine may take a while.
-    for (int waited = 0; waited < 10000 && screen.frameCounter < 5; waited += 100)
-        kestrum::test::pumpMessages (100);
+    EXPECT_TRUE (kestrum::test::waitFor ([&] { return screen.frameCounter >= 5 && screen.huePhase != hueBefore; }));
     ticker.stopTimer();
 
     EXPECT_GE (screen.frameCounter, 5);

@@ -36,7 +36,7 @@ struct Keyboard
 
         parent.addToDesktop (0);
         parent.setVisible (true);
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         return true;
     }
 

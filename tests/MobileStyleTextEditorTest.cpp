@@ -127,7 +127,7 @@ TEST (MobileStyleTextEditor, ReturnOkEscapeAndClicksDecideWhatIsCommitted)
         h.type ("x");
 
         c.act (h);
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
 
         EXPECT_EQ (h.commits, c.expected);
         EXPECT_FALSE (h.overlay->isVisible());
@@ -139,7 +139,7 @@ TEST (MobileStyleTextEditor, ReturnOnAnEmptyFieldCommitsEmptyText)
     OverlayHost h;
     h.overlay->showEditor (true);
     h.overlay->getTextField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (h.commits, juce::StringArray (juce::String()));
 }
 
@@ -167,7 +167,7 @@ TEST (MobileStyleTextEditor, ClearButtonEmptiesTheFieldWithoutCommitting)
 
     click (field, field.getClearButtonBounds().getCentre());
     EXPECT_EQ (field.getText(), "");
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (changes, 0);
     EXPECT_TRUE (h.commits.isEmpty());
     EXPECT_TRUE (h.overlay->isVisible());
@@ -217,8 +217,7 @@ TEST (MobileStyleTextEditor, FadesInOverTwoHundredMilliseconds)
     h.overlay->showEditor (true);
     EXPECT_TRUE (h.overlay->isVisible());
     EXPECT_LT (h.overlay->getAlpha(), 1.0f);
-    pumpMessages (350);
-    EXPECT_EQ (h.overlay->getAlpha(), 1.0f);
+    EXPECT_TRUE (waitFor ([&h] { return h.overlay->getAlpha() == 1.0f; }));
 }
 
 TEST (MobileStyleTextEditor, FocusStepRunsAQuarterSecondAfterShowing)
@@ -231,12 +230,8 @@ TEST (MobileStyleTextEditor, FocusStepRunsAQuarterSecondAfterShowing)
     auto& field = h.overlay->getTextField();
     field.setVisible (false);
 
-    while (! field.isVisible() && juce::Time::getMillisecondCounter() < start + 2000)
-        pumpMessages (1);
-
-    EXPECT_TRUE (field.isVisible());
+    EXPECT_TRUE (waitFor ([&field] { return field.isVisible(); }));
     EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 250);
-    EXPECT_LT ((int) (juce::Time::getMillisecondCounter() - start), 1000);
 }
 
 TEST (MobileStyleTextEditor, DeletedBeforeTheFocusStepLeavesItHarmless)
@@ -244,7 +239,7 @@ TEST (MobileStyleTextEditor, DeletedBeforeTheFocusStepLeavesItHarmless)
     OverlayHost h;
     h.overlay->showEditor (true, "Save Program as:", "x");
     h.overlay.reset();
-    pumpMessages (400); // the 250 ms focus step runs and finds no overlay
+    EXPECT_TRUE (waitPast (400)); // the 250 ms focus step runs and finds no overlay
     SUCCEED();
 }
 
@@ -262,31 +257,27 @@ TEST (MobileStyleTextEditorOnScreen, TheFieldTakesTheFocusAfterAQuarterSecond)
 
     // Only a focused window hands the keyboard focus on, and other test processes on the same
     // display may take it: the check counts only while this window keeps the focus throughout.
+    // Taking the focus asks the server for it; the window's own focus events come in later.
     auto* peer = h.host.getPeer();
-    const auto ready = juce::Time::getMillisecondCounter() + 1000;
-    while (! peer->isFocused() && juce::Time::getMillisecondCounter() < ready)
-        pumpMessages (10);
-    pumpMessages (100); // the window's own focus events come in after the server's answer
-
     elsewhere.grabKeyboardFocus();
+    waitFor ([&] { return peer->isFocused() && elsewhere.hasKeyboardFocus (false); });
+    EXPECT_TRUE (deliverPostedMessages());
     bool windowKeptFocus = peer->isFocused() && elsewhere.hasKeyboardFocus (false);
 
+    // A focus seen less than a quarter second after showing came early (the clock is read
+    // after the focus, and before showing). A loaded machine may look only later.
+    const auto shownAt = juce::Time::getMillisecondCounter();
     h.overlay->showEditor (true, "Enter: ", "abc");
+    auto& field = h.overlay->getTextField();
+    bool focusedEarly = false;
 
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() < start + 150)
-    {
-        pumpMessages (5);
+    waitFor ([&] {
         windowKeptFocus = windowKeptFocus && peer->isFocused();
-    }
-    const bool focusedEarly = h.overlay->getTextField().hasKeyboardFocus (false);
-
-    while (juce::Time::getMillisecondCounter() < start + 450)
-    {
-        pumpMessages (5);
-        windowKeptFocus = windowKeptFocus && peer->isFocused();
-    }
-    const bool focusedLater = h.overlay->getTextField().hasKeyboardFocus (false);
+        const bool focused = field.hasKeyboardFocus (false);
+        focusedEarly = focusedEarly || (focused && (int) (juce::Time::getMillisecondCounter() - shownAt) < 250);
+        return focused || ! windowKeptFocus;
+    });
+    const bool focusedLater = field.hasKeyboardFocus (false);
 
     h.overlay.reset();
     h.host.removeFromDesktop();

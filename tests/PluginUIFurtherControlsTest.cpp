@@ -62,7 +62,7 @@ struct FurtherUI : BuiltUI
 
         ui.addToDesktop (0);
         ui.setVisible (true);
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
         return true;
     }
 
@@ -220,7 +220,8 @@ TEST (PluginUIFurtherControls, UserActionsReportAsTheListsSay)
     ASSERT_NE (menu, nullptr);
     menu->setVisible (true);
     menu->mouseUp (mouseEventAt (*menu->getItem (0), { 5.0f, 5.0f }, { 5.0f, 5.0f }, false));
-    pumpMessages (120);
+    EXPECT_TRUE (waitFor ([menu] { return ! menu->isVisible(); })); // the menu has closed
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (u.reportText(), "");
 }
 
@@ -249,10 +250,7 @@ TEST (PluginUIFurtherControls, SetParameterValueMovesSelectorsAndDrivesMeters)
     }
 
     // The selector glides to its frame without a report.
-    pumpMessages (QorImageSlideSelector::kSettleMs + 50);
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (selector->getViewPositionX() != 3 * 64 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    EXPECT_TRUE (waitFor ([&] { return selector->getViewPositionX() == 3 * 64 && ! selector->isSnapping(); }));
     EXPECT_EQ (selector->getViewPositionX(), 3 * 64);
     EXPECT_TRUE (u.reports.empty());
 
@@ -379,6 +377,6 @@ TEST (PluginUIFurtherControls, TearingDownWhileMenusCloseAndSelectorsGlide)
     u->ui.keyboardState.noteOn (3, 60, 1.0f);
 
     u.reset();
-    pumpMessages (QorImageSlideSelector::kSettleMs * 2);
+    EXPECT_TRUE (waitPast (QorImageSlideSelector::kSettleMs * 2)); // past the menu's and the selector's steps
     EXPECT_EQ (notes.size(), 1u);
 }

@@ -227,7 +227,7 @@ TEST (PluginUIShippedLayout, StandaloneAddsTheDeviceSettingsPageAndButton)
     EXPECT_EQ (b.ui.tabs->getCurrentTabIndex(), 3);
     EXPECT_EQ (b.ui.tabs->getCurrentContentComponent(), close->getParentComponent());
     close->triggerClick();
-    pumpMessages (20);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (b.reports, (std::vector<Report> { { "", "btn_CloseAudioMidiSettingsPanel", 0.0 } }));
 }
 
@@ -532,8 +532,8 @@ TEST (PluginUIShippedLayout, TornDownWithOpenListsAndAnyPageShown)
         if (auto* tuning = dynamic_cast<QorCustomComboBox*> (b->control ("SETTINGS", "cmb_GlobalTuning")))
             tuning->showList();
 
-        pumpMessages (20);
+        pumpMessages (20); // torn down with the lists part of the way open
         b.reset();
-        pumpMessages (200); // the combo boxes' delayed calls find nothing left
+        EXPECT_TRUE (waitPast (200)); // the combo boxes' delayed calls (150 ms) find nothing left
     }
 }

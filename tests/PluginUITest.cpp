@@ -129,14 +129,14 @@ const std::vector<UserChangeCase> kUserChanges {
           combo.showList();
           auto& item = *combo.getItem (1);
           click (item, u.centreOf (item));
-          pumpMessages (50);
+          EXPECT_TRUE (deliverPostedMessages());
       },
       { { "KQ", "cmb_custom", 2.0 } } },
     { "toggle button",
       [] (ControlsUI& u)
       {
           u.get<juce::ToggleButton> ("btn_toggle").triggerClick();
-          pumpMessages (20);
+          EXPECT_TRUE (deliverPostedMessages());
       },
       { { "KQ", "btn_toggle", 1.0 } } },
     { "rocker switch",
@@ -150,14 +150,14 @@ const std::vector<UserChangeCase> kUserChanges {
       [] (ControlsUI& u)
       {
           u.get<juce::TextButton> ("btn_text").triggerClick();
-          pumpMessages (20);
+          EXPECT_TRUE (deliverPostedMessages());
       },
       { { "KQ", "btn_text", 0.0 } } },
     { "second radio button turns the first off",
       [] (ControlsUI& u)
       {
           u.get<juce::TextButton> ("btn_radioB").triggerClick();
-          pumpMessages (20);
+          EXPECT_TRUE (deliverPostedMessages());
       },
       { { "KQ", "btn_radioA", 0.0 }, { "KQ", "btn_radioB", 1.0 } } },
     { "clickable label",

@@ -17,7 +17,8 @@
 #include <thread>
 #include <vector>
 
-using kestrum::test::pumpMessages;
+using kestrum::test::deliverPostedMessages;
+using kestrum::test::waitFor;
 using kestrum::test::ScopedTemporaryHome;
 
 namespace
@@ -179,7 +180,7 @@ TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
     processor->addActionListener (&log);
 
     parameter ("sld_Volume").setValueNotifyingHost (0.5f);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     ASSERT_EQ (log.messages, juce::StringArray ("UpdateParameter=0"));
     EXPECT_EQ (processor->getOutputStage()->gainTarget, 0.5f);
     log.messages.clear();
@@ -187,7 +188,7 @@ TEST_F (ProcessorTest, PrepareToPlayRebuildsTheChainAndReplaysEveryParameter)
     const auto* oldSynth = processor->getSynth();
     const auto* oldDelay = processor->getDelay();
     processor->prepareToPlay (48000.0, 512);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     EXPECT_NE (processor->getSynth(), oldSynth);
     EXPECT_NE (processor->getDelay(), oldDelay);
@@ -227,7 +228,7 @@ TEST_F (ProcessorTest, TheMeterLevelOutlivesAChainThatIsReplaced)
     }
     host.join();
     EXPECT_GT (reads, 0);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     // The next block reports the new chain's level.
     render (256);
@@ -423,14 +424,14 @@ TEST_F (ProcessorTest, ProgramChangesSelectProgramsOfTheBank)
 
     render (16, events ({ juce::MidiMessage::programChange (1, 2) }));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 1);
 
     // At or past the bank's program count nothing happens.
     log.messages.clear();
     render (16, events ({ juce::MidiMessage::programChange (1, 5) }));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 0);
 
     processor->setGlobalSetting ("ReceiveMidiPC", "0");
@@ -488,7 +489,7 @@ TEST_F (ProcessorTest, GlobalTuningRebuildsTheChain)
         processor->setGlobalSetting ("GlobalTuning", c.text);
         EXPECT_EQ (processor->getTuningHz(), c.hz) << c.text;
         EXPECT_NE (processor->getSynth(), oldSynth);
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (log.count ("UpdateParameter="), kNumParameters);
     }
 }
@@ -529,10 +530,7 @@ TEST_F (ProcessorTest, AGlobalSettingIsWrittenThreeSecondsAfterItsChange)
     processor->setGlobalSetting ("GlobalTuning", "13");
     EXPECT_NE (stored(), "13");
 
-    while (stored() != "13" && juce::Time::getMillisecondCounterHiRes() < changed + 20000.0)
-        pumpMessages (20);
-
-    EXPECT_EQ (stored(), "13");
+    EXPECT_TRUE (waitFor ([&] { return stored() == "13"; }, 30000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - changed, 2800.0) << "JUCE's timers may fire a little early";
 }
 
@@ -542,7 +540,7 @@ TEST_F (ProcessorTest, APendingGlobalSettingIsWrittenWhenAHostEndsTheProcessorOn
     // of its own. The save happens then, and nothing of it is left to run.
     processor->setGlobalSetting ("MidiChannel", "9");
     std::thread ([this] { processor.reset(); }).join();
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     SettingsFile written (settingsFolder().getChildFile ("Kestrum.globals"), -1);
     EXPECT_EQ (written.getValue ("MidiChannel"), "9");
@@ -582,7 +580,7 @@ TEST_F (ProcessorTest, HostileStatesAndSettingsFilesNeitherCrashNorHang)
         SCOPED_TRACE (c.what);
         const auto blob = kestrum::test::stateBlobOf (c.bytes);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         EXPECT_EQ (log.count ("ProgramChanged"), 0);
         EXPECT_EQ (processor->getCurrentProgram(), 1);
         EXPECT_FLOAT_EQ (parameter ("sld_Volume").getValue(), 0.25f);
@@ -648,7 +646,7 @@ TEST_F (ProcessorTest, StateRoundTripAndBlobHeader)
     MessageLog log;
     processor->addActionListener (&log);
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     EXPECT_EQ (processor->getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ (parameter ("sld_DB_16").getValue(), 0.125f);
@@ -660,7 +658,7 @@ TEST_F (ProcessorTest, StateRoundTripAndBlobHeader)
     const char junk[] = "not a state blob at all";
     processor->setStateInformation (junk, (int) sizeof (junk));
     processor->setStateInformation (junk, 4);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.count ("ProgramChanged"), 0);
 }
 
@@ -670,7 +668,7 @@ TEST_F (ProcessorTest, SetCurrentProgramOutsideTheBankStillReports)
     processor->addActionListener (&log);
     processor->setCurrentProgram (1);
     processor->setCurrentProgram (99);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (processor->getCurrentProgram(), 1);
     EXPECT_EQ (log.count ("ProgramChanged"), 2);
 

@@ -49,7 +49,7 @@ struct ComboPage
         // Other test processes open windows on the same display and take its focus, which
         // closes an open list; focus changes are fed to the combo by hand where they matter.
         juce::Desktop::getInstance().removeFocusChangeListener (combo.get());
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     ~ComboPage()
@@ -78,23 +78,16 @@ struct ComboPage
     void openAndSettle()
     {
         clickAt (combo->getBounds().getCentre());
-        waitUntil ([this] { return combo->isListOpen(); });
+        EXPECT_TRUE (waitFor ([this] { return combo->isListOpen(); }));
         settle();
     }
 
-    // Lets a running animation and its completion step finish, also on a busy machine.
+    // Lets a running animation and its completion step (armed with the animation, due
+    // at its end) finish, also on a busy machine.
     void settle()
     {
-        pumpMessages (kAnimationMs + 60);
-        waitUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
-        pumpMessages (kAnimationMs + 60);
-    }
-
-    static void waitUntil (const std::function<bool()>& condition)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            pumpMessages (10);
+        EXPECT_TRUE (waitFor ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+        EXPECT_TRUE (waitPast (kAnimationMs + 60));
     }
 
     bool listAttached() const { return combo->getViewport().getParentComponent() == &page; }
@@ -416,7 +409,7 @@ TEST (QorCustomComboBox, WithoutAParentOrScreenNothingOpensOrCloses)
     combo.setBounds (0, 0, 100, 30);
     combo.addItem ("A", 1, juce::Colour());
     combo.showList(); // no parent: nowhere to open
-    pumpMessages (30);
+    EXPECT_TRUE (waitPast (30)); // past the opening's step (an animation time of 0)
     EXPECT_FALSE (combo.isListOpen());
     EXPECT_EQ (combo.getViewport().getParentComponent(), nullptr);
     combo.hideList(); // not showing: nothing

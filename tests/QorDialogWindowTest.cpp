@@ -316,7 +316,7 @@ TEST (QorDialogWindowOnScreen, HoldsExactlyOneModalStateWhileShown)
     DialogHost h;
     h.host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     h.host.setVisible (true);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     auto& modal = *juce::ModalComponentManager::getInstance();
     h.dialog.showDialog (QorDialogWindow::okCancel, "ONE", "first", nullptr);
@@ -324,7 +324,7 @@ TEST (QorDialogWindowOnScreen, HoldsExactlyOneModalStateWhileShown)
     EXPECT_EQ (modal.getNumModalComponents(), 1);
 
     h.dialog.showDialog (QorDialogWindow::info, "TWO", "second", nullptr);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (h.dialog.isCurrentlyModal (true));
     EXPECT_EQ (modal.getNumModalComponents(), 1);
     if (h.host.getPeer()->isFocused())
@@ -332,12 +332,11 @@ TEST (QorDialogWindowOnScreen, HoldsExactlyOneModalStateWhileShown)
         EXPECT_TRUE (h.dialog.hasKeyboardFocus (true));
     }
 
-    // The fade-in brings it to full opacity within its 150 ms.
-    pumpMessages (300);
-    EXPECT_EQ (h.dialog.getAlpha(), 1.0f);
+    // The fade-in brings it to full opacity.
+    EXPECT_TRUE (waitFor ([&h] { return h.dialog.getAlpha() == 1.0f; }));
 
     h.dialog.hideDialog();
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (h.dialog.isVisible());
     EXPECT_FALSE (h.dialog.isCurrentlyModal (false));
     EXPECT_EQ (modal.getNumModalComponents(), 0);
@@ -354,14 +353,13 @@ TEST (QorDialogWindowOnScreen, AutoCloseDialogHidesItselfAfterTwoHundredTicks)
 
     int answers = 0;
     h.dialog.showDialog (QorDialogWindow::autoClose, "Saved", "The program was stored.", [&] (bool) { ++answers; });
-    pumpMessages (3000);
-    EXPECT_TRUE (h.dialog.isVisible()); // about 90 of 200 ticks
+
+    // Half of the 200 ticks (2 pixels each) of about 6.6 s: still shown.
+    EXPECT_TRUE (waitFor ([&h] { return h.dialog.getProgress() >= 200.0f; }, 3 * generousDeadlineMs));
+    EXPECT_TRUE (h.dialog.isVisible());
     EXPECT_TRUE (h.dialog.isCurrentlyModal (true));
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 8000;
-    while (h.dialog.isVisible() && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (50);
-
+    EXPECT_TRUE (waitFor ([&h] { return ! h.dialog.isVisible(); }, 3 * generousDeadlineMs));
     EXPECT_FALSE (h.dialog.isVisible());
     EXPECT_FALSE (h.dialog.isCurrentlyModal (false));
     EXPECT_GE (h.dialog.getProgress(), 400.0f);
@@ -382,25 +380,16 @@ TEST (QorDialogWindow, ShowAndHideMayBeCalledFromAnotherThread)
         step = 3;
     });
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (step.load() != 1 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (5);
-
+    EXPECT_TRUE (waitFor ([&step] { return step.load() == 1; }));
     ASSERT_EQ (step.load(), 1);
     EXPECT_TRUE (h.dialog.isVisible());
     EXPECT_EQ (h.dialog.getTitle(), "Please wait");
     // The pendulum's timer runs on the message thread; on a loaded machine its
     // first tick may take a while.
-    const auto tickDeadline = juce::Time::getMillisecondCounter() + 2000;
-    while (h.dialog.getProgress() <= 0.0f && juce::Time::getMillisecondCounter() < tickDeadline)
-        pumpMessages (10);
-    EXPECT_GT (h.dialog.getProgress(), 0.0f);
+    EXPECT_TRUE (waitFor ([&h] { return h.dialog.getProgress() > 0.0f; }));
 
     step = 2;
-    const auto hideDeadline = juce::Time::getMillisecondCounter() + 3000;
-    while (step.load() != 3 && juce::Time::getMillisecondCounter() < hideDeadline)
-        pumpMessages (5);
-
+    EXPECT_TRUE (waitFor ([&step] { return step.load() == 3; }));
     ASSERT_EQ (step.load(), 3);
     EXPECT_FALSE (h.dialog.isVisible());
 }

@@ -854,7 +854,7 @@ void dragThrough (juce::ComponentPeer& peer, std::initializer_list<juce::Point<f
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                time += 20);
-        kestrum::test::pumpMessages (5);
+        kestrum::test::pumpMessages (5); // the drag's speed is measured on the clock
     };
 
     const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -873,6 +873,15 @@ void dragThrough (juce::ComponentPeer& peer, std::initializer_list<juce::Point<f
 
     send (last, {});
 }
+
+/** Counts the ticks of a timer as fast as the viewport's glide after a drag. */
+struct GlideRateTicks : juce::Timer
+{
+    GlideRateTicks() { startTimerHz (60); }
+    ~GlideRateTicks() override { stopTimer(); }
+    void timerCallback() override { ++count; }
+    int count = 0;
+};
 } // namespace
 
 TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollowsIt)
@@ -893,10 +902,29 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
 
     view.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     view.setVisible (true);
-    kestrum::test::pumpMessages (100);
+    EXPECT_TRUE (kestrum::test::deliverPostedMessages());
     auto* peer = view.getPeer();
     ASSERT_NE (peer, nullptr);
     ASSERT_EQ (view.viewport.getViewPositionY(), 0);
+
+    // The last link well inside the view, and where it is.
+    auto& editor = view.getTextEditor();
+    const auto lastLinkInView = [&] (juce::Point<float>& where) {
+        int last = -1;
+        for (int i = 0; i < view.getLinks().size(); ++i)
+        {
+            const auto centre = editor.getTextBounds (view.getLinks()[i].range).getBounds().getCentre();
+            const auto p = view.getLocalPoint (&editor, centre).toFloat();
+            if (view.getLocalBounds().toFloat().reduced (0.0f, 40.0f).contains (p))
+            {
+                last = i;
+                where = p;
+            }
+        }
+        return last;
+    };
+    juce::Point<float> inView;
+    const int lastBeforeTheDrag = lastLinkInView (inView);
 
     // A drag upwards over plain text scrolls the outer view by at least the
     // distance dragged (the viewport may glide on a little after the release).
@@ -904,30 +932,25 @@ TEST (QorHtmlTextEdit, InMobileStyleADragScrollsTheTextAndAReleaseOverALinkFollo
     EXPECT_GE (view.viewport.getViewPositionY(), 198);
     EXPECT_EQ (view.getTextEditor().getHighlightedRegion().getLength(), 0);
 
-    // Wait until the view has come to rest.
-    for (int previous = -1, waited = 0; waited < 3000 && previous != view.viewport.getViewPositionY(); waited += 100)
+    // Wait until the view has come to rest: it stays put over ten ticks of a timer as
+    // fast as the glide's (however slowly a loaded machine delivers them).
     {
-        previous = view.viewport.getViewPositionY();
-        kestrum::test::pumpMessages (100);
+        GlideRateTicks ticks;
+        int position = view.viewport.getViewPositionY(), stillSince = 0;
+        EXPECT_TRUE (kestrum::test::waitFor ([&] {
+            if (const int now = view.viewport.getViewPositionY(); now != position)
+            {
+                position = now;
+                stillSince = ticks.count;
+            }
+            return ticks.count - stillSince >= 10;
+        }));
     }
 
-    // A click on a link that the drag brought into view follows it.
-    auto& editor = view.getTextEditor();
-    int target = -1;
-    juce::Point<float> inView;
-
-    for (int i = 0; i < view.getLinks().size() && target < 0; ++i)
-    {
-        const auto centre = editor.getTextBounds (view.getLinks()[i].range).getBounds().getCentre();
-        const auto p = view.getLocalPoint (&editor, centre).toFloat();
-        if (p.y > 40.0f && view.getLocalBounds().toFloat().reduced (0.0f, 40.0f).contains (p))
-        {
-            target = i;
-            inView = p;
-        }
-    }
-
-    ASSERT_GE (target, 20) << "the drag brought later links into view";
+    // A click on a link that the drag brought into view (however far the view glided
+    // after the release) follows it.
+    const int target = lastLinkInView (inView);
+    ASSERT_GT (target, lastBeforeTheDrag) << "the drag brought later links into view";
     clicked.clear();
     dragThrough (*peer, { inView });
     EXPECT_EQ (clicked.joinIntoString (","), "line" + juce::String (target) + ".htm");

@@ -28,13 +28,6 @@ juce::Image makeSideBySideStrip (int frameWidth, int height, int frames)
     return image;
 }
 
-void waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
-}
-
 // Five frames of 100 x 80, recording its reports.
 struct Selector
 {
@@ -54,12 +47,14 @@ struct Selector
         selector.mouseUp (mouseEventAt (selector, to, from, true));
     }
 
-    // Waits for the settle time, the glide and the settle after it.
+    bool onAFrame() const { return selector.getViewPositionX() == selector.getIndex() * selector.getWidth(); }
+
+    // Waits for the settle time and the glide to the frame, then past the settle that
+    // the glide's last step starts again (it finds nothing to do).
     void settle()
     {
-        pumpMessages (QorImageSlideSelector::kSettleMs + 50);
-        waitFor ([this] { return ! selector.isSnapping(); });
-        pumpMessages (QorImageSlideSelector::kSettleMs + 50);
+        EXPECT_TRUE (waitFor ([this] { return ! selector.isSnapping() && onAFrame(); }));
+        EXPECT_TRUE (waitPast (QorImageSlideSelector::kSettleMs + 50));
     }
 
     QorImageSlideSelector selector;
@@ -156,16 +151,32 @@ TEST (QorImageSlideSelector, SetValueGlidesWithoutAReport)
 TEST (QorImageSlideSelector, PressDuringTheGlideStopsItWhereItIs)
 {
     Selector s;
-    s.selector.setValue (1.0);
-    waitFor ([&s] { return s.selector.isSnapping(); });
-    pumpMessages (60);
+    const auto midGlide = [&s] {
+        const auto x = s.selector.getViewPositionX();
+        return s.selector.isSnapping() && x > 0 && x < 400;
+    };
+
+    // The glide is caught half way. A loaded machine may draw all of it in one step,
+    // so it goes back and forth until it is caught.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && ! caught; ++attempt)
+    {
+        const int target = attempt % 2 == 0 ? 400 : 0;
+        s.selector.setValue (target == 400 ? 1.0 : 0.0);
+        const auto arrived = [&] { return ! s.selector.isSnapping() && s.selector.getViewPositionX() == target; };
+        caught = waitFor ([&] { return midGlide() || arrived(); }) && midGlide();
+    }
+    ASSERT_TRUE (caught);
+
     const juce::Point<float> at (50.0f, 40.0f);
     s.selector.mouseDown (mouseEventAt (s.selector, at, at, false));
     EXPECT_FALSE (s.selector.isSnapping());
     const auto stoppedAt = s.selector.getViewPositionX();
     EXPECT_GT (stoppedAt, 0);
     EXPECT_LT (stoppedAt, 400);
-    pumpMessages (50);
+    // Some steps of the glide's timer later, and before the settle time after which the
+    // view goes to the nearest frame, it has not moved.
+    EXPECT_TRUE (waitPast (50));
     EXPECT_EQ (s.selector.getViewPositionX(), stoppedAt);
 }
 
@@ -216,14 +227,14 @@ TEST (QorImageSlideSelector, FewerThanTwoFramesStayOnTheOnlyFrame)
     empty.setValue (1.0);
     empty.setViewPosition (50, 0);
     EXPECT_EQ (empty.getIndex(), 3);
-    pumpMessages (QorImageSlideSelector::kSettleMs + 50);
+    EXPECT_TRUE (waitPast (QorImageSlideSelector::kSettleMs + 50)); // its settle step finds no strip
 }
 
 TEST (QorImageSlideSelector, SelectorDeletedWhileSettlingLeavesNothingBehind)
 {
     auto s = std::make_unique<Selector>();
     s->selector.setValue (1.0);
-    pumpMessages (QorImageSlideSelector::kSettleMs + 60);
+    EXPECT_TRUE (waitFor ([&] { return s->selector.isSnapping(); }));
     s.reset();
-    pumpMessages (QorImageSlideSelector::kSettleMs + 60);
+    EXPECT_TRUE (waitPast (QorImageSlideSelector::kSettleMs + 60)); // the glide's steps find nothing
 }

@@ -44,13 +44,6 @@ struct Menu
     juce::Array<int> picks;
 };
 
-void waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
-}
-
 #define NEEDS_DISPLAY()                                                                                                \
     if (! hasDisplay())                                                                                                \
     GTEST_SKIP() << "needs a display"
@@ -196,8 +189,8 @@ TEST (QorSlideMenu, PickedItemIsReportedAfterTheClosingAnimation)
 
         EXPECT_TRUE (m.picks.isEmpty());
         EXPECT_TRUE (m.menu->isVisible());
-        waitFor ([&m] { return ! m.menu->isVisible(); });
-        pumpMessages (30);
+        EXPECT_TRUE (waitFor ([&m] { return ! m.menu->isVisible(); }));
+        EXPECT_TRUE (waitPast (kAnimationMs)); // the pick, armed with the closing, is due by now
         EXPECT_FALSE (m.menu->isVisible());
         EXPECT_EQ (m.picks, c.picks);
     }
@@ -222,7 +215,11 @@ TEST (QorSlideMenu, EscapeClosesAndEveryKeyIsConsumed)
         Menu m;
         m.menu->setVisible (true);
         EXPECT_TRUE (m.menu->keyPressed (c.key, m.menu.get())) << c.key.getTextDescription();
-        pumpMessages (kAnimationMs * 2 + 60);
+        if (c.closes)
+        {
+            EXPECT_TRUE (waitFor ([&m] { return ! m.menu->isVisible(); }));
+        }
+        EXPECT_TRUE (waitPast (kAnimationMs * 2)); // a closing, had one started, would have ended
         EXPECT_EQ (m.menu->isVisible(), ! c.closes) << c.key.getTextDescription();
         EXPECT_TRUE (m.picks.isEmpty());
     }
@@ -234,7 +231,7 @@ TEST (QorSlideMenu, PendingStepsDoNothingOnceTheMenuIsGone)
     m.menu->setVisible (true);
     m.releaseOn (m.item (0));
     m.menu.reset();
-    pumpMessages (kAnimationMs * 3);
+    EXPECT_TRUE (waitPast (kAnimationMs * 3));
     EXPECT_TRUE (m.picks.isEmpty());
 }
 
@@ -244,7 +241,7 @@ TEST (QorSlideMenu, MenuOpenedAgainWhileClosingStaysOpen)
     m.menu->showMenu();
     m.releaseOn (m.item (0));
     m.menu->showMenu();
-    pumpMessages (kAnimationMs * 3);
+    EXPECT_TRUE (waitPast (kAnimationMs * 3)); // the closing's step and the pick are due by now
     EXPECT_TRUE (m.menu->isVisible());
     EXPECT_EQ (m.picks, juce::Array<int> ({ 7 })); // the pick made before still counts
 }
@@ -256,7 +253,7 @@ TEST (QorSlideMenu, MenuWithoutItemsOpensAndCloses)
     menu.showMenu();
     EXPECT_TRUE (menu.isVisible());
     menu.hideMenu();
-    waitFor ([&menu] { return ! menu.isVisible(); });
+    EXPECT_TRUE (waitFor ([&menu] { return ! menu.isVisible(); }));
     EXPECT_FALSE (menu.isVisible());
     EXPECT_EQ (menu.getPanel().getBounds(), menu.getHiddenBounds());
 }
@@ -271,11 +268,11 @@ TEST (QorSlideMenuOnScreen, SlidesInAndReportsAClickedItemAfterSlidingOut)
     page.addAndMakeVisible (*m.menu);
     page.addToDesktop (0);
     page.setVisible (true);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
 
     m.menu->showMenu();
     EXPECT_TRUE (m.menu->getCover().isVisible());
-    waitFor ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+    EXPECT_TRUE (waitFor ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     EXPECT_EQ (m.menu->getPanel().getBounds(), m.menu->getShownBounds());
 
     const auto image = snapshot (page);
@@ -296,13 +293,13 @@ TEST (QorSlideMenuOnScreen, SlidesInAndReportsAClickedItemAfterSlidingOut)
     };
 
     clickAt (m.item (1).getBounds().getCentre());
-    pumpMessages (kAnimationMs * 2);
+    EXPECT_TRUE (waitPast (kAnimationMs * 2)); // a closing and a pick, had they started, would have ended
     EXPECT_TRUE (m.menu->isVisible());
     EXPECT_TRUE (m.picks.isEmpty());
 
     clickAt (m.item (0).getBounds().getCentre());
     EXPECT_TRUE (m.picks.isEmpty());
-    waitFor ([&m] { return ! m.menu->isVisible() && ! m.picks.isEmpty(); });
+    EXPECT_TRUE (waitFor ([&m] { return ! m.menu->isVisible() && ! m.picks.isEmpty(); }));
     EXPECT_FALSE (m.menu->isVisible());
     EXPECT_EQ (m.picks, juce::Array<int> ({ 7 }));
     EXPECT_EQ (m.menu->getPanel().getBounds(), m.menu->getHiddenBounds());

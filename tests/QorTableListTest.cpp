@@ -253,7 +253,7 @@ TEST (QorTableList, TableEventsReachTheOwner)
     box.selectRow (2);
     box.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     box.getHeader().setSortColumnId (3, false);
-    pumpMessages (20); // the header tells of sort changes asynchronously
+    EXPECT_TRUE (deliverPostedMessages()); // the header tells of sort changes asynchronously
     t.list.cellDoubleClicked (1, 1, mouseEventAt (box, {}, {}, false));
     t.list.cellDoubleClicked (1, 2, mouseEventAt (box, {}, {}, false)); // only column 1 reports
 
@@ -268,7 +268,7 @@ TEST (QorTableListOnScreen, InlineEditReportsTheNewText)
     Table t;
     t.list.addToDesktop (0);
     t.list.setVisible (true);
-    pumpMessages (30);
+    EXPECT_TRUE (deliverPostedMessages());
 
     auto* c = t.cell (3, 1);
     ASSERT_NE (c, nullptr);

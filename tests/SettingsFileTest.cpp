@@ -364,10 +364,7 @@ TEST (SettingsFile, ChangesAreSavedAfterTheDelayAndPendingOnesAtTheEnd)
         EXPECT_TRUE (settings.needsToBeSaved());
 
         const auto saved = [&] { return SettingsFile (file, -1).getValue ("GlobalTuning") == "13"; };
-        while (! saved() && juce::Time::getMillisecondCounterHiRes() < changed + 20000.0)
-            pumpMessages (10);
-
-        EXPECT_TRUE (saved());
+        EXPECT_TRUE (waitFor (saved));
         EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - changed, 200.0) << "JUCE's timers may fire a little early";
         EXPECT_FALSE (settings.needsToBeSaved());
 
@@ -382,7 +379,7 @@ TEST (SettingsFile, ChangesAreSavedAfterTheDelayAndPendingOnesAtTheEnd)
     settings->setValue ("GlobalTuning", "15");
     std::thread ([&] { settings = nullptr; }).join();
     EXPECT_EQ (SettingsFile (file, -1).getValue ("GlobalTuning"), "15");
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     // No delay: every change is written at once.
     SettingsFile immediate (file, 0);

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace juce
@@ -17,16 +19,61 @@ bool hasDisplay()
     return display != nullptr && *display != 0;
 }
 
+namespace
+{
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+} // namespace
+
+bool waitFor (const std::function<bool()>& condition, int deadlineMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, deadlineMilliseconds);
+
+    for (;;)
+    {
+        dispatchPendingMessages();
+
+        if (condition())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+bool deliverPostedMessages (int deadlineMilliseconds)
+{
+    // Shared with the marker, which may still arrive after a missed deadline.
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+    return waitFor ([&] { return arrived->load(); }, deadlineMilliseconds);
+}
+
+bool waitPast (int milliseconds)
+{
+    milliseconds = juce::jmax (0, milliseconds);
+    const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    auto fired = std::make_shared<std::atomic<bool>> (false);
+    juce::Timer::callAfterDelay (milliseconds, [fired] { *fired = true; });
+
+    // The clock as well: a timer started while the timer thread waits may fire early.
+    return waitFor ([&] { return fired->load() && (int) (juce::Time::getMillisecondCounter() - due) >= 0; },
+                    milliseconds + generousDeadlineMs);
+}
+
 void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
 
     do
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
+        dispatchPendingMessages();
         juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounter() < end);
 }

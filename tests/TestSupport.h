@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <vector>
 
 namespace kestrum::test
@@ -12,8 +13,35 @@ namespace kestrum::test
 /** True when an X display can be opened (tests that show windows need one). */
 bool hasDisplay();
 
+/** The longest a test waits for something it expects to happen: a frame drawn,
+    a port connected, a file written, a window shown. Generous, because a loaded
+    2-core machine may take seconds where an idle one takes milliseconds; a test
+    that passes returns as soon as the thing happened. */
+constexpr int generousDeadlineMs = 10000;
+
+/** Runs the message loop of the calling (message) thread until the condition
+    holds or the deadline passes; returns whether the condition held. Tests wait
+    with this for what they need instead of for a fixed time. */
+bool waitFor (const std::function<bool()>& condition, int deadlineMilliseconds = generousDeadlineMs);
+
+/** Delivers every message posted to the message thread so far (async updates,
+    action and command messages, callAsync): a marker posted behind them has
+    arrived. What a test checks did not happen has then had its chance. Returns
+    false when the marker did not arrive in time. */
+bool deliverPostedMessages (int deadlineMilliseconds = generousDeadlineMs);
+
+/** Runs the message loop until a one-shot timer started now with the given delay
+    has fired and that time has passed: the timers and delayed steps that fall
+    due before then have had their turn, however slow the machine. For checks
+    that something did not happen where no event marks the end of the wait (a
+    late step of a deleted object, a second run). Returns false when the timer
+    did not fire within the delay and a generous deadline. */
+bool waitPast (int milliseconds);
+
 /** Runs the message loop of the calling (message) thread for about the given
-    number of milliseconds, delivering timers, async updates and posted messages. */
+    number of milliseconds, delivering timers, async updates and posted messages.
+    Only for where time itself has to pass (a delay whose length is the point, or
+    "nothing happens for a while"); say why where it is used. */
 void pumpMessages (int milliseconds);
 
 /** A fresh, empty folder below the system's temporary folder, deleted when the

@@ -47,20 +47,20 @@ TEST (TextFieldWithLabel, EditorEventsReachTheOwnerOnlyThroughItsCallbacks)
     field.onFocusLost = [&] { ++focusLosses; };
 
     // The text given to the constructor is no change of the user's.
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (texts.isEmpty());
     EXPECT_EQ (field.getEditor().getText(), "ab");
 
     auto& editor = field.getEditor();
     editor.moveCaretToEnd();
     editor.insertTextAtCaret ("c");
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (texts, juce::StringArray ("abc"));
 
     editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     editor.focusLost (juce::Component::focusChangedDirectly);
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (returns, 1);
     EXPECT_EQ (escapes, 1);
     EXPECT_EQ (focusLosses, 1);
@@ -72,6 +72,6 @@ TEST (TextFieldWithLabel, EventsWithoutCallbacksAreDropped)
     TextFieldWithLabel field ("Name", "Name:", {}, 80, 200, 30);
     field.getEditor().insertTextAtCaret ("x");
     field.getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_EQ (field.getEditor().getText(), "x");
 }

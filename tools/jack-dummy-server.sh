@@ -32,7 +32,8 @@ case "$action" in
         setsid jackd --no-realtime -t 10000 -n "$name" -d dummy -r 48000 -p 512 -C 2 -P 2 \
             </dev/null >"$pid_file.log" 2>&1 &
         echo $! >"$pid_file"
-        if ! timeout 15 jack_wait -w -t 10 -s "$name" >/dev/null; then
+        # A generous deadline: a loaded machine may take long to start it.
+        if ! timeout 70 jack_wait -w -t 60 -s "$name" >/dev/null; then
             echo "JACK server $name did not start:" >&2
             cat "$pid_file.log" >&2
             stop_server

@@ -377,7 +377,7 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstanc
     {
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        kestrum::test::pumpMessages (300);
+        kestrum::test::pumpMessages (300); // the plug-in's view comes up on its own thread, out of the host's sight
     }
 
     return editor;
@@ -413,15 +413,14 @@ TEST_F (HostTest, EditorOpensFollowsTheHostClosesAndOpensAgain)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         const auto played = render (*instance, 8192, midi);
-        kestrum::test::pumpMessages (200);
+        kestrum::test::pumpMessages (200); // time for a value sent back, which the host could not see coming
 
         EXPECT_FLOAT_EQ (findParameter (*instance, "Volume")->getValue(), value);
         EXPECT_FLOAT_EQ (findParameter (*instance, "Drawbar 16'")->getValue(), value);
         EXPECT_GT (rms (played, 0, 4096, 4096), 1.0e-3f);
 
         editor.reset();
-        kestrum::test::pumpMessages (100);
-        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        EXPECT_TRUE (kestrum::test::waitFor ([&] { return instance->getActiveEditor() == nullptr; }));
     }
 }
 

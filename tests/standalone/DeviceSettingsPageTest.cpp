@@ -127,7 +127,7 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     auto* open = dynamic_cast<juce::Button*> (findById (*ui, "btn_OpenDeviceSettings"));
     ASSERT_NE (open, nullptr);
     open->triggerClick();
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([&] { return ui->tabs->getCurrentTabName() == "DEVICE SETTINGS"; }));
     EXPECT_EQ (ui->tabs->getCurrentTabName(), "DEVICE SETTINGS");
     EXPECT_TRUE (panel->isShowing());
 
@@ -139,7 +139,7 @@ TEST_F (DeviceSettingsPageTest, TheDevicePageHoldsThePanelInAViewportAndItsClose
     EXPECT_EQ (close->getButtonText(), "CLOSE");
     EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (10, 10, 80, 30));
     close->triggerClick();
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([&] { return ui->tabs->getCurrentTabName() == "MAIN"; }));
     EXPECT_EQ (ui->tabs->getCurrentTabName(), "MAIN");
 }
 
@@ -152,7 +152,7 @@ TEST_F (DeviceSettingsPageTest, WithNoDeviceOpenItsLineStandsClearOfTheCloseButt
     window->getPluginHolder()->deviceManager.closeAudioDevice();
     ASSERT_TRUE (waitFor ([&] { return panel->isNoDeviceNoteShown(); }));
     ui->showPanel ("DEVICE SETTINGS");
-    pumpMessages (50);
+    EXPECT_TRUE (deliverPostedMessages());
 
     auto* line = findLabelShowing (*panel, StandalonePluginHolder::SettingsComponent::noDeviceText);
     ASSERT_NE (line, nullptr);

@@ -110,6 +110,7 @@ TEST_F (SettingsComponentTest, OffersStereoOutputsRateBlockSizeAndMidiInputsButN
     // Two outputs shown as one stereo pair.
     auto* outputs = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (outputs, nullptr);
+    EXPECT_TRUE (waitForTwoConnectedOutputs (holder->deviceManager));
     EXPECT_EQ (outputs->getActiveOutputChannels().countNumberOfSetBits(), 2);
 }
 
@@ -126,7 +127,7 @@ TEST_F (SettingsComponentTest, SaysSoWhileNoAudioDeviceIsOpen)
 
     holder->deviceManager.restartLastAudioDevice();
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
-    pumpMessages (700);
+    EXPECT_TRUE (waitFor ([&] { return ! panel->isNoDeviceNoteShown(); })); // the panel looks twice a second
     EXPECT_FALSE (panel->isNoDeviceNoteShown());
     EXPECT_EQ (panel->getDeviceSelector().getY(), 0);
 }
@@ -155,8 +156,7 @@ TEST_F (SettingsComponentTest, AProcessorWithInputsGetsTheFeedbackToggleBoundToT
 
     EXPECT_TRUE (toggle->getToggleState());
     toggle->triggerClick();
-    pumpMessages (50);
-    EXPECT_FALSE (feedbackHolder.muteInput.load());
+    EXPECT_TRUE (waitFor ([&] { return ! feedbackHolder.muteInput.load(); }));
 }
 
 TEST_F (SettingsComponentTest, TheDialogOpensAroundANewPanelAndClosesWithEscape)
@@ -165,7 +165,7 @@ TEST_F (SettingsComponentTest, TheDialogOpensAroundANewPanelAndClosesWithEscape)
         GTEST_SKIP() << "needs an X display";
 
     holder->showAudioSettingsDialog();
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
 
     auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (dialog, nullptr);
@@ -174,7 +174,7 @@ TEST_F (SettingsComponentTest, TheDialogOpensAroundANewPanelAndClosesWithEscape)
     EXPECT_FALSE (dialog->isResizable());
 
     EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    pumpMessages (100);
+    EXPECT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 } // namespace

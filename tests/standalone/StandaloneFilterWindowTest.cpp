@@ -152,8 +152,7 @@ TEST_F (StandaloneFilterWindowTest, AMutedInputOfAProcessorWithInputsShowsTheWar
     EXPECT_EQ (picture.getPixelAt (1, 1), juce::Colour (0xfffafad2));
 
     window->getPluginHolder()->getMuteInputValue() = false;
-    pumpMessages (20);
-    EXPECT_FALSE (content.isNotificationShown());
+    EXPECT_TRUE (waitFor ([&] { return ! content.isNotificationShown(); }));
     EXPECT_FALSE (strip->isVisible());
     EXPECT_EQ (content.getHeight(), editor->getHeight());
     EXPECT_EQ (editor->getY(), 0);
@@ -260,8 +259,7 @@ TEST_F (StandaloneFilterAppTest, ASystemQuitWithAModalDialogOpenClosesItSavesThe
 
     // The retry 100 ms later saves again, with what changed meanwhile.
     volume.setValueNotifyingHost (0.5f);
-    pumpMessages (300);
-    EXPECT_NE (holder->settings->getValue ("filterState"), firstSave);
+    EXPECT_TRUE (waitFor ([&] { return holder->settings->getValue ("filterState") != firstSave; }));
 
     app->shutdown();
 }

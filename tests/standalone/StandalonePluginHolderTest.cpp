@@ -21,14 +21,24 @@ protected:
     }
 
     /** Plays a note through the road MIDI inputs take (the player's collector)
-        and waits until the output meter shows sound. */
-    static bool soundsAfterNoteOn (StandalonePluginHolder& holder)
+        once the outputs are connected, and waits until the output meter shows sound. */
+    static ::testing::AssertionResult soundsAfterNoteOn (StandalonePluginHolder& holder)
     {
+        if (! waitForTwoConnectedOutputs (holder.deviceManager))
+            return ::testing::AssertionFailure() << "the device's two outputs were not connected";
+
         auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
         message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
         holder.player.handleIncomingMidiMessage (nullptr, message);
 
-        return waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; }, 3000);
+        if (! waitFor ([&] { return organOf (holder).getMeterLevelForUi() > 0.001f; }))
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            return ::testing::AssertionFailure() << "no sound; the device "
+                                                 << (device == nullptr ? "is gone" : device->isPlaying() ? "plays" : "stopped");
+        }
+
+        return ::testing::AssertionSuccess();
     }
 
     StandaloneSettings settings;
@@ -42,6 +52,7 @@ TEST_F (StandalonePluginHolderTest, OpensTheDeviceForTwoOutputsAndPlaysMidiFromT
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_TRUE (waitForTwoConnectedOutputs (holder->deviceManager));
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
     EXPECT_FALSE (holder->getProcessorHasPotentialFeedbackLoop());
@@ -133,6 +144,7 @@ TEST_F (StandalonePluginHolderTest, ABadOrForeignAudioSetupFallsBackToTheDefault
         auto* device = holder->deviceManager.getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_TRUE (device->isPlaying());
+        EXPECT_TRUE (waitForTwoConnectedOutputs (holder->deviceManager));
         EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
         EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
         EXPECT_TRUE (soundsAfterNoteOn (*holder));
@@ -195,8 +207,7 @@ TEST_F (StandalonePluginHolderTest, MutingFollowsItsValueAndNoInputReachesThePro
         EXPECT_EQ ((bool) holder->getMuteInputValue().getValue(), storedMute);
         EXPECT_EQ (holder->muteInput.load(), storedMute);
         holder->getMuteInputValue() = ! storedMute;
-        pumpMessages (20);
-        EXPECT_EQ (holder->muteInput.load(), ! storedMute);
+        EXPECT_TRUE (waitFor ([&] { return holder->muteInput.load() == ! storedMute; }));
 
         auto* device = holder->deviceManager.getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
@@ -228,7 +239,7 @@ TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangi
 
     // Stopping playback keeps the device running; it delivers silence.
     holder->stopPlaying();
-    pumpMessages (100);
+    EXPECT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (holder->deviceManager.getCurrentAudioDevice()->isPlaying());
     holder->startPlaying();
     EXPECT_TRUE (soundsAfterNoteOn (*holder));
@@ -237,8 +248,15 @@ TEST_F (StandalonePluginHolderTest, SurvivesTheDeviceStoppingRestartingAndChangi
 TEST_F (StandalonePluginHolderTest, TheProcessorKeepsItsStereoLayoutWhateverOutputsTheDeviceHasActive)
 {
     // JACK reports no or one active output while it is still connecting the
-    // ports; a mono device has one. The processor takes only stereo.
+    // ports; a mono device has one. The processor takes only stereo. The device
+    // is played by hand, so no JACK device is opened: closing one can abort the
+    // process now and then (JACK cancels JUCE's audio thread, which may be
+    // waiting for the device's callback lock).
+    const char* const server = std::getenv ("JACK_DEFAULT_SERVER");
+    const juce::String namedServer (server != nullptr ? server : "");
+    setenv ("JACK_DEFAULT_SERVER", "kestrum-test-no-such-server", 1);
     auto holder = makeHolder();
+    setenv ("JACK_DEFAULT_SERVER", namedServer.toRawUTF8(), 1);
     holder->deviceManager.closeAudioDevice();
     auto& organ = organOf (*holder);
 

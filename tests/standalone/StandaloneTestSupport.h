@@ -65,20 +65,16 @@ inline const char* const jackStereoInAndOutSetup =
     "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
     "audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>";
 
-/** Pumps the message loop until the condition holds or the time is up; returns the condition. */
-inline bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 5000)
+/** Waits until the device has its two outputs connected. JACK connects the
+    ports after the device opened and tells of each connection later, restarting
+    the device (which drops MIDI waiting for it) each time; on a loaded machine
+    that takes a while. */
+inline bool waitForTwoConnectedOutputs (juce::AudioDeviceManager& manager)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (10);
-    }
-
-    return true;
+    return waitFor ([&] {
+        auto* device = manager.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    });
 }
 
 inline PluginProjectAudioProcessor& organOf (QorStandalone::StandalonePluginHolder& holder)

@@ -57,7 +57,8 @@ check() {
     if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-# Polls a command for up to $1 seconds.
+# Polls a command for up to $1 seconds. The deadlines below are generous: a
+# loaded machine may take many times longer than an idle one.
 wait_until() {
     local seconds="$1"
     shift
@@ -72,19 +73,38 @@ wait_until() {
 ports_present() { jack_lsp 2>/dev/null | grep -qx "Kestrum:out_1" && jack_lsp 2>/dev/null | grep -qx "Kestrum:out_2"; }
 main_window() { xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null | head -1; }
 window_shown() { [ -n "$(main_window)" ]; }
+# The shown window's id. A search fails now and then while other tests' windows
+# on the same display come and go: it is tried again.
+shown_window() {
+    local end=$((SECONDS + 60)) id
+    while [ $SECONDS -lt $end ]; do
+        id="$(main_window)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
 app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The program's exit status; one that has not ended by itself is killed first,
+# so that a failed check does not leave the script waiting for it.
+exit_status() {
+    app_ended || kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid"
+}
+window_position() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | paste -sd, -; }
+window_at() { [ "$(window_position "$1")" = "$2" ]; }
 
 start_app() {
     "$program" >"$work/app-$1.log" 2>&1 &
     app_pid=$!
-    check "$1: output ports appear in JACK" wait_until 20 ports_present
-    check "$1: the window is shown" wait_until 20 window_shown
+    check "$1: output ports appear in JACK" wait_until 60 ports_present
+    check "$1: the window is shown" wait_until 60 window_shown
 }
 
 # RMS of a recording of the program's two outputs (jack_rec connects to them).
 recorded_rms() {
     rm -f "$work/out.wav"
-    timeout 10 jack_rec -f "$work/out.wav" -d 1 -b 16 Kestrum:out_1 Kestrum:out_2 >/dev/null 2>&1
+    timeout 30 jack_rec -f "$work/out.wav" -d 1 -b 16 Kestrum:out_1 Kestrum:out_2 >/dev/null 2>&1
     "$python" - "$work/out.wav" <<'PY'
 import sys, wave, struct, math
 w = wave.open(sys.argv[1])
@@ -94,11 +114,16 @@ print("%.6f" % (math.sqrt(sum(s * s for s in samples) / max(1, n)) / 32768.0))
 PY
 }
 
-sounds() {
-    local rms
-    rms="$(recorded_rms)"
-    echo "   output RMS: $rms"
-    "$python" -c "import sys; sys.exit(0 if float('$rms') > 0.001 else 1)"
+# Records a second at a time until the outputs sound, for up to $1 seconds: the
+# program's ports appear before its audio runs.
+sounds_within() {
+    local end=$((SECONDS + $1)) rms
+    while [ $SECONDS -lt $end ]; do
+        rms="$(recorded_rms)"
+        echo "   output RMS: $rms"
+        "$python" -c "import sys; sys.exit(0 if float('${rms:-0}') > 0.001 else 1)" && return 0
+    done
+    return 1
 }
 
 settings_file="$HOME/.config/Kestrum/Kestrum.settings"
@@ -127,28 +152,29 @@ sed 's/\(ID="sld_Leakage" Name="Leakage Level" Value="\)0.0"/\11.0"/' "$root/res
 #--- 0. No audio device at all: the program still starts and ends cleanly ------
 JACK_DEFAULT_SERVER="$server-absent" "$program" >"$work/app-no-device.log" 2>&1 &
 app_pid=$!
-check "no device: the window is shown" wait_until 20 window_shown
-sleep 0.5
+check "no device: the window is shown" wait_until 60 window_shown
+sleep 0.5 # nothing to wait for: it must simply stay up a while without a device
 check "no device: still running" kill -0 "$app_pid"
 kill -TERM "$app_pid"
-check "no device: SIGTERM ends the program" wait_until 15 app_ended
-wait "$app_pid"
+check "no device: SIGTERM ends the program" wait_until 60 app_ended
+exit_status
 check "no device: exit status 0" test $? -eq 0
 rm -f "$settings_file"
 
 #--- 1. First start, closed by its close button --------------------------------
 start_app "first start"
-check "first start: audio flows from its outputs" sounds
+check "first start: audio flows from its outputs" sounds_within 60
 
-window="$(main_window)"
+window="$(shown_window)"
 xdotool windowmove --sync "$window" 200 150 >/dev/null 2>&1
-sleep 0.3
+# The program hears of the move before the click below: X delivers events in order.
+check "first start: the window is moved" wait_until 60 window_at "$window" "200,150"
 read -r width < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
 # JUCE's own title bar: the close button is the rightmost one, 20 px square
 # and 5 px from the right edge, with the window's 1-px frame around it all.
 xdotool mousemove --window "$window" $((width - 15)) 13 click 1
-check "first start: the close button ends the program" wait_until 15 app_ended
-wait "$app_pid"
+check "first start: the close button ends the program" wait_until 60 app_ended
+exit_status
 check "first start: exit status 0" test $? -eq 0
 
 #--- 2. What the first run left ------------------------------------------------
@@ -179,14 +205,14 @@ tree.write(sys.argv[1], encoding="UTF-8", xml_declaration=True)
 PY
 
 start_app "second start"
-window="$(main_window)"
-position="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | paste -sd, -)"
+window="$(shown_window)"
+position="$(window_position "$window")"
 check "second start: the window opens where it was closed ($position)" test "$position" = "200,150"
-check "second start: the restored state sounds" sounds
+check "second start: the restored state sounds" sounds_within 60
 
 kill -TERM "$app_pid"
-check "SIGTERM ends the program" wait_until 15 app_ended
-wait "$app_pid"
+check "SIGTERM ends the program" wait_until 60 app_ended
+exit_status
 check "SIGTERM: exit status 0" test $? -eq 0
 check "SIGTERM: filterState saved, the same state as restored" test "$(setting filterState)" = "$first_state"
 check "SIGTERM: windowX kept" test "$(setting windowX)" = "200"
@@ -195,7 +221,7 @@ check "audioSetup names the JACK device" bash -c "grep -q 'deviceType=\"JACK\"' 
 #--- 4. A fatal signal leaves the crash log -------------------------------------
 start_app "third start"
 kill -SEGV "$app_pid"
-wait_until 15 app_ended
+check "a fatal signal ends the program" wait_until 60 app_ended
 crash_log="$HOME/.config/Qorvane/Kestrum/CrashLog.txt"
 check "a crash leaves CrashLog.txt" test -f "$crash_log"
 check "CrashLog.txt starts with its time line" bash -c "head -1 '$crash_log' | grep -q '^Stack trace recorded on '"

@@ -29,6 +29,10 @@ namespace
 // Controllers that the parameter table maps, and two it ignores.
 constexpr int kControllers[] = {7, 11, 12, 13, 14, 15, 16, 17, 31, 40, 41, 42, 43, 44, 45, 91, 93, 1, 64};
 
+// What each thread must at least have done for the run to count.
+constexpr int minimumSteps = 100;
+constexpr long minimumBlocks = 100;
+
 struct Counts
 {
     std::atomic<long> blocks{0}, programChanges{0}, nonFinite{0};
@@ -173,20 +177,26 @@ int main (int argc, char* argv[])
         std::thread audio ([&] { renderBlocks (processor, counts, stop); });
 
         juce::Random random (2);
-        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto end = start + seconds * 1000.0;
+        // The run lasts the given time and, on a slow or loaded machine, until both
+        // threads have done enough to count (within a generous deadline).
+        const auto deadline = end + kestrum::test::generousDeadlineMs * 6.0;
+        const auto enoughDone = [&] { return steps > minimumSteps && counts.blocks > minimumBlocks; };
 
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        for (auto now = start; now < end || (! enoughDone() && now < deadline);
+             now = juce::Time::getMillisecondCounterHiRes())
             messageThreadStep (processor, random, steps++);
 
         stop = true;
         audio.join();
-        kestrum::test::pumpMessages (20);
+        kestrum::test::deliverPostedMessages();
         processor.removeAllActionListeners();
     }
 
     std::printf ("%d message-thread steps, %ld blocks, %ld MIDI program changes, %ld non-finite samples\n", steps,
                  counts.blocks.load(), counts.programChanges.load(), counts.nonFinite.load());
 
-    const bool ok = steps > 100 && counts.blocks > 100 && counts.nonFinite == 0;
+    const bool ok = steps > minimumSteps && counts.blocks > minimumBlocks && counts.nonFinite == 0;
     return ok ? 0 : 1;
 }

@@ -72,10 +72,12 @@ int renderAll (const juce::File& folder)
         auto& editor = dynamic_cast<PluginProjectAudioProcessorEditor&> (*made);
         editor.addToDesktop (0);
         editor.setVisible (true);
-        kestrum::test::pumpMessages (200);
+        kestrum::test::waitPast (200);
 
+        // Fades, list animations and delayed steps come to rest, also on a loaded machine.
         shot.prepare (editor);
-        kestrum::test::pumpMessages (700); // fades and list animations come to rest
+        kestrum::test::waitPast (700);
+        kestrum::test::waitFor ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
 
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile (shot.file);

@@ -51,7 +51,8 @@ trap cleanup EXIT
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# The deadlines below are generous: a loaded machine may take many times longer than an idle one.
+for _ in $(seq 1200); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Wine offers Windows audio devices only when ALSA has a default device: a null one.
@@ -74,7 +75,7 @@ start_program()
     program_pid=$!
 
     window=""
-    for _ in $(seq 120); do
+    for _ in $(seq 600); do
         window="$(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null | head -n 1 || true)"
         [ -n "$window" ] && break
         kill -0 "$program_pid" 2>/dev/null || { cat "$program_log"; fail "Kestrum.exe ended before it showed a window"; }
@@ -84,11 +85,11 @@ start_program()
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-# wait_for_program_end <what>: waits up to a minute for Kestrum.exe to end
+# wait_for_program_end <what>: waits up to three minutes for Kestrum.exe to end
 # (sets program_status).
 wait_for_program_end()
 {
-    for _ in $(seq 120); do
+    for _ in $(seq 360); do
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.5
     done
@@ -111,9 +112,18 @@ start_program close
 echo "window: ${WIDTH}x${HEIGHT} at ${X},${Y}"
 [ "$WIDTH" -ge 1024 ] && [ "$HEIGHT" -ge 512 ] || fail "the window is smaller than the editor (${WIDTH}x${HEIGHT})"
 
-sleep 3
+# The window's picture, once its first paint is on the screen: the editor in its
+# lower half shows many colours, an unpainted window one or two.
+window_picture() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT"; }
+colours_below_middle() { window_picture | pnmcut -top $((HEIGHT / 2)) | ppmhist -noheader 2>/dev/null | wc -l; }
+painted=""
+for _ in $(seq 600); do
+    [ "$(colours_below_middle)" -gt 64 ] && { painted=yes; break; }
+    sleep 0.5
+done
+[ -n "$painted" ] || fail "the window was not painted"
 if [ -n "$screenshot" ]; then
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" | pnmtopng > "$screenshot"
+    window_picture | pnmtopng > "$screenshot"
     echo "picture: $screenshot"
 fi
 
