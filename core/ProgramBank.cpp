@@ -165,11 +165,15 @@ bool ProgramBank::takeBankFromBackup (BankFileContent& content)
     if (backup.kind != BankFileContent::bank)
         return false;
 
-    // The file in the bank's place is kept, unless there is none (another
-    // instance starting at the same time may have moved it already).
+    // The file in the bank's place is kept. When it cannot be moved and is still
+    // there, another instance starting at the same time may have kept it already
+    // and put the backup's bank in its place: what is there now is read again.
     if (content.kind != BankFileContent::missing && ! keepAside (bankFile)
         && (bankFile.exists() || bankFile.isSymbolicLink()))
+    {
+        content = readBankFile (bankFile);
         return true;
+    }
 
     content = {};
 
