@@ -28,8 +28,14 @@ case "$action" in
         stop_server
         # Detached from the caller's output, so CTest does not wait for it. A
         # long client timeout keeps a client that a loaded machine slows down
-        # from being thrown out of the graph.
-        setsid jackd --no-realtime -t 10000 -n "$name" -d dummy -r 48000 -p 512 -C 2 -P 2 \
+        # from being thrown out of the graph. Synchronous mode (-S): a cycle
+        # ends only when every client has finished its part, so a client that
+        # closes its device is never inside its process callback when libjack
+        # stops that thread. libjack stops it by asynchronous cancellation, and
+        # a thread cancelled inside C++ code (a client late on a loaded machine)
+        # ends the whole process with "terminate called without an active
+        # exception".
+        setsid jackd --no-realtime -S -t 10000 -n "$name" -d dummy -r 48000 -p 512 -C 2 -P 2 \
             </dev/null >"$pid_file.log" 2>&1 &
         echo $! >"$pid_file"
         # A generous deadline: a loaded machine may take long to start it.
