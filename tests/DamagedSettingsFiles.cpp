@@ -14,11 +14,6 @@ namespace
 {
 constexpr juce::uint32 compressedMagic = juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
-juce::MemoryBlock bytesOf (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
 juce::String repeated (const char* text, int times)
 {
     return juce::String::repeatedString (text, times);

@@ -27,6 +27,8 @@
 
 extern char** environ;
 
+using kestrum::test::bytesOf;
+using kestrum::test::operator+;
 using kestrum::test::ScopedTemporaryHome;
 
 namespace
@@ -40,17 +42,6 @@ const char* const keptBackupName = "Kestrum.programs.bak.unreadable";
     (the largest file, the most elements) in a fresh process, whose own share
     (code, the sound chain) is about 30 MB. */
 constexpr long maxPeakKilobytes = 320 * 1024;
-
-juce::MemoryBlock bytes (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
-juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
-{
-    a.append (b.getData(), b.getSize());
-    return a;
-}
 
 /** A bank as the program writes it, one program per name, each with a value. */
 juce::MemoryBlock bankOf (const juce::StringArray& names, const juce::String& rootTag = "Kestrum")
@@ -378,7 +369,7 @@ TEST (ProgramBankDamagedFiles, NoStartOrStoreLosesAProgramHangsOrTakesUnboundedM
     };
 
     const auto file = [] (juce::MemoryBlock b) { return [b] (const juce::File& f) { writeBytes (f, b); }; };
-    const auto text = [] (const char* t) { return [t] (const juce::File& f) { writeBytes (f, bytes (t)); }; };
+    const auto text = [] (const char* t) { return [t] (const juce::File& f) { writeBytes (f, bytesOf (t)); }; };
 
     const std::vector<DamagedCase> cases {
         // Lost programs, as found.
@@ -416,10 +407,10 @@ TEST (ProgramBankDamagedFiles, NoStartOrStoreLosesAProgramHangsOrTakesUnboundedM
         { "empty file", file ({}), goodBackup, StartsFrom::theBackup, keptName, "" },
         { "recursive entity", text ("<?xml version=\"1.0\"?><!DOCTYPE Kestrum [<!ENTITY a \"&a;\">]><Kestrum><Program ID=\"0\" Name=\"&a;\"/></Kestrum>"), noFile, StartsFrom::theFactoryBank, keptName, "" },
         { "entity expansion", text ("<!DOCTYPE Kestrum [<!ENTITY a \"<Kestrum><Program/></Kestrum>\">]><Kestrum>&a;</Kestrum>"), noFile, StartsFrom::theFactoryBank, keptName, "" },
-        { "very deep nesting", file (bytes ("<Kestrum>" + juce::String::repeatedString ("<Program>", 100000))), noFile, StartsFrom::theFactoryBank, keptName, "" },
-        { "stray quote before deep nesting", file (bytes ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000))), noFile, StartsFrom::theFactoryBank, keptName, "" },
+        { "very deep nesting", file (bytesOf ("<Kestrum>" + juce::String::repeatedString ("<Program>", 100000))), noFile, StartsFrom::theFactoryBank, keptName, "" },
+        { "stray quote before deep nesting", file (bytesOf ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000))), noFile, StartsFrom::theFactoryBank, keptName, "" },
         { "processing instruction after text", text ("<Kestrum><?x?>x</Kestrum>"), noFile, StartsFrom::theFactoryBank, keptName, "" },
-        { "cut inside a UTF-8 sequence", file (bytes ("<Kestrum>") + juce::MemoryBlock ("\xc5", 1)), noFile, StartsFrom::theFactoryBank, keptName, "" },
+        { "cut inside a UTF-8 sequence", file (bytesOf ("<Kestrum>") + juce::MemoryBlock ("\xc5", 1)), noFile, StartsFrom::theFactoryBank, keptName, "" },
 
         // A folder is never moved: nothing is loaded or stored, nothing is lost.
         { "folder where the bank belongs", [] (auto& f) { ASSERT_TRUE (f.getChildFile ("mine").create().wasOk()); }, goodBackup, StartsFrom::nothing, bankName, backupName, true },

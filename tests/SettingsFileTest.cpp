@@ -23,25 +23,6 @@ using namespace kestrum::test;
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
-juce::MemoryBlock bytesOf (std::initializer_list<int> values)
-{
-    juce::MemoryBlock block;
-    for (auto v : values)
-        block.append (&v, 1); // little-endian: the low byte
-    return block;
-}
-
-juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
-{
-    a.append (b.getData(), b.getSize());
-    return a;
-}
-
 juce::MemoryBlock contentOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;

@@ -87,6 +87,15 @@ struct NamedBytes
     after text, a text cut inside a UTF-8 sequence. */
 std::vector<NamedBytes> textsFoundByAttack();
 
+/** The bytes of a text in UTF-8, without a closing zero byte. */
+juce::MemoryBlock bytesOf (const juce::String& text);
+
+/** Bytes given one by one (each value's low byte). */
+juce::MemoryBlock bytesOf (std::initializer_list<int> values);
+
+/** The bytes of a followed by those of b. */
+juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b);
+
 /** The text framed as JUCE frames a plug-in state (magic number, length, text,
     closing zero byte), without checking that it is XML. */
 juce::MemoryBlock stateBlobOf (const juce::MemoryBlock& text);

@@ -15,6 +15,8 @@
 #include <limits>
 
 using kestrum::test::BankTestProcessor;
+using kestrum::test::bytesOf;
+using kestrum::test::operator+;
 using kestrum::test::TemporaryFolder;
 
 namespace
@@ -22,25 +24,6 @@ namespace
 juce::String nested (int depth, const juce::String& open = "<a>", const juce::String& close = "</a>")
 {
     return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
-}
-
-juce::MemoryBlock bytes (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
-juce::MemoryBlock bytes (std::initializer_list<int> values)
-{
-    juce::MemoryBlock block;
-    for (auto v : values)
-        block.append (&v, 1); // little-endian: the low byte
-    return block;
-}
-
-juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
-{
-    a.append (b.getData(), b.getSize());
-    return a;
 }
 
 juce::MemoryBlock blob (juce::uint32 magic, juce::uint32 length, const juce::MemoryBlock& text)
@@ -133,7 +116,7 @@ TEST (XmlInputGuard, EverythingJuceWritesReadsAsJucesParserReadsIt)
     juce::MemoryBlock savedBank;
     ASSERT_TRUE (bank.getBankFile().loadFileAsData (savedBank));
     expectSameTreeAsJuce ("saved bank", savedBank);
-    expectSameTreeAsJuce ("state", bytes (bank.getStateAsXml()));
+    expectSameTreeAsJuce ("state", bytesOf (bank.getStateAsXml()));
 
     // A settings file as juce::PropertiesFile writes it, with a value that is XML.
     juce::PropertiesFile::Options options;
@@ -151,12 +134,12 @@ TEST (XmlInputGuard, EverythingJuceWritesReadsAsJucesParserReadsIt)
     expectSameTreeAsJuce ("settings file", savedSettings);
 
     const auto tree = everyWriterFeature();
-    expectSameTreeAsJuce ("every writer feature", bytes (written (*tree)));
+    expectSameTreeAsJuce ("every writer feature", bytesOf (written (*tree)));
 
     // Text around and between elements, CDATA and comments, first and last.
-    expectSameTreeAsJuce ("mixed content", bytes ("<r>a<!--c-->b<x/> <![CDATA[ c ]]>d&amp;<y>e<z/>f</y>g<!--h--></r>"));
-    expectSameTreeAsJuce ("text only", bytes ("<r>a<!--b-->c</r>"));
-    expectSameTreeAsJuce ("single line, no header", bytes (written (*tree, juce::XmlElement::TextFormat().singleLine().withoutHeader())));
+    expectSameTreeAsJuce ("mixed content", bytesOf ("<r>a<!--c-->b<x/> <![CDATA[ c ]]>d&amp;<y>e<z/>f</y>g<!--h--></r>"));
+    expectSameTreeAsJuce ("text only", bytesOf ("<r>a<!--b-->c</r>"));
+    expectSameTreeAsJuce ("single line, no header", bytesOf (written (*tree, juce::XmlElement::TextFormat().singleLine().withoutHeader())));
 }
 
 TEST (XmlInputGuard, OrdinaryDocumentsOfOtherHandsAreRead)
@@ -167,15 +150,15 @@ TEST (XmlInputGuard, OrdinaryDocumentsOfOtherHandsAreRead)
         juce::MemoryBlock text;
         const char* expectedTag;
     } cases[] = {
-        { "at the depth limit", bytes (nested (XmlInputGuard::maxDepth)), "a" },
-        { "at the attribute limit", bytes ("<r " + [] { juce::String s; for (int i = 0; i < XmlInputGuard::maxAttributesPerElement; ++i) s << "a" << i << "=\"\" "; return s; }() + "/>"), "r" },
-        { "comments, CDATA and a declaration", bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c --><r><!-- " + nested (40) + " --><![CDATA[<a><a>]]></r><!-- after -->"), "r" },
-        { "byte-order mark", bytes ({ 0xef, 0xbb, 0xbf }) + bytes ("<r/>"), "r" },
-        { "many siblings", bytes ("<r>" + juce::String::repeatedString ("<a/>", 100000) + "</r>"), "r" },
-        { "at the markup limit", bytes ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 2) + "</r>"), "r" },
-        { "at the attribute limit of a document", bytes ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes - 1) + "\"/>"), "r" },
-        { "at the distinct-name limit", bytes (distinctNames (XmlInputGuard::maxDistinctNames)), "r" },
-        { "text after a zero byte is not read", bytes ("<r/>") + bytes ({ 0 }) + bytes ("<<<"), "r" },
+        { "at the depth limit", bytesOf (nested (XmlInputGuard::maxDepth)), "a" },
+        { "at the attribute limit", bytesOf ("<r " + [] { juce::String s; for (int i = 0; i < XmlInputGuard::maxAttributesPerElement; ++i) s << "a" << i << "=\"\" "; return s; }() + "/>"), "r" },
+        { "comments, CDATA and a declaration", bytesOf ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c --><r><!-- " + nested (40) + " --><![CDATA[<a><a>]]></r><!-- after -->"), "r" },
+        { "byte-order mark", bytesOf ({ 0xef, 0xbb, 0xbf }) + bytesOf ("<r/>"), "r" },
+        { "many siblings", bytesOf ("<r>" + juce::String::repeatedString ("<a/>", 100000) + "</r>"), "r" },
+        { "at the markup limit", bytesOf ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 2) + "</r>"), "r" },
+        { "at the attribute limit of a document", bytesOf ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes - 1) + "\"/>"), "r" },
+        { "at the distinct-name limit", bytesOf (distinctNames (XmlInputGuard::maxDistinctNames)), "r" },
+        { "text after a zero byte is not read", bytesOf ("<r/>") + bytesOf ({ 0 }) + bytesOf ("<<<"), "r" },
     };
 
     for (const auto& c : cases)
@@ -215,44 +198,44 @@ TEST (XmlInputGuard, HostileTextsAreRefused)
         juce::MemoryBlock text;
     } cases[] = {
         // Beyond what the tree may cost: markup, attributes, names for JUCE's pool.
-        { "one past the markup limit", bytes ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 1) + "</r>") },
-        { "one past the attribute limit of a document", bytes ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes) + "\"/>") },
-        { "one past the distinct-name limit", bytes (distinctNames (XmlInputGuard::maxDistinctNames + 1)) },
+        { "one past the markup limit", bytesOf ("<r>" + juce::String::repeatedString ("<a/>", XmlInputGuard::maxMarkup - 1) + "</r>") },
+        { "one past the attribute limit of a document", bytesOf ("<r a=\"" + juce::String::repeatedString ("=", XmlInputGuard::maxAttributes) + "\"/>") },
+        { "one past the distinct-name limit", bytesOf (distinctNames (XmlInputGuard::maxDistinctNames + 1)) },
 
         // Found by attack: a stray quote, a processing instruction after text,
         // a text cut inside a UTF-8 sequence.
-        { "stray quote before deep nesting", bytes ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
-        { "stray quote, then closed", bytes ("<Kestrum><Program \"" + nested (10000, "<b>", "</b>") + "</Program></Kestrum>") },
-        { "processing instruction after text", bytes ("<Kestrum><?x?>x</Kestrum>") },
-        { "cut inside a UTF-8 sequence", bytes ("<K>") + bytes ({ 0xc5 }) },
-        { "cut inside a UTF-8 attribute", bytes ("<K a=\"") + bytes ({ 0xe6, 0x97 }) },
+        { "stray quote before deep nesting", bytesOf ("<Kestrum><Program \"" + juce::String::repeatedString ("<b>", 10000)) },
+        { "stray quote, then closed", bytesOf ("<Kestrum><Program \"" + nested (10000, "<b>", "</b>") + "</Program></Kestrum>") },
+        { "processing instruction after text", bytesOf ("<Kestrum><?x?>x</Kestrum>") },
+        { "cut inside a UTF-8 sequence", bytesOf ("<K>") + bytesOf ({ 0xc5 }) },
+        { "cut inside a UTF-8 attribute", bytesOf ("<K a=\"") + bytesOf ({ 0xe6, 0x97 }) },
 
-        { "processing instruction before the root", bytes ("<?x?><r/>") },
-        { "processing instruction after the root", bytes ("<r/><?x?>") },
-        { "recursive entity", bytes ("<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>") },
-        { "lower-case doctype", bytes ("<!doctype r><r/>") },
-        { "external entity", bytes ("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>") },
-        { "one level too deep", bytes (nested (XmlInputGuard::maxDepth + 1)) },
-        { "very deep", bytes (nested (200000)) },
-        { "very deep, never closed", bytes (juce::String::repeatedString ("<a>", 200000)) },
-        { "too many attributes", bytes (tooManyAttributes) },
-        { "name JUCE cannot hold", bytes ("<r><a@b/></r>") },
-        { "attribute name JUCE cannot hold", bytes ("<r a@b=\"1\"/>") },
-        { "reference to a surrogate", bytes ("<r a=\"&#xD800;\"/>") },
-        { "reference past Unicode", bytes ("<r>&#x110000;</r>") },
-        { "lone continuation byte", bytes ("<r>") + bytes ({ 0x80 }) + bytes ("</r>") },
-        { "overlong encoding", bytes ("<r>") + bytes ({ 0xc0, 0xaf }) + bytes ("</r>") },
-        { "encoded surrogate", bytes ("<r>") + bytes ({ 0xed, 0xa0, 0x80 }) + bytes ("</r>") },
-        { "past U+10FFFF", bytes ("<r>") + bytes ({ 0xf4, 0x90, 0x80, 0x80 }) + bytes ("</r>") },
-        { "five-byte lead", bytes ("<r>") + bytes ({ 0xf8, 0x88, 0x80, 0x80, 0x80 }) + bytes ("</r>") },
-        { "UTF-16", bytes ({ 0xff, 0xfe, '<', 0, 'r', 0, '/', 0, '>', 0 }) },
-        { "unterminated comment", bytes ("<r><!-- ") },
-        { "unterminated CDATA", bytes ("<r><![CDATA[ ") },
-        { "unmatched closing tag", bytes ("<r></s>") },
-        { "unterminated attribute", bytes ("<r a=\"1/>") },
-        { "zero byte first", bytes ({ 0 }) + bytes ("<r/>") },
-        { "white space only", bytes (" \r\n\t") },
-        { "not XML", bytes ("not xml") },
+        { "processing instruction before the root", bytesOf ("<?x?><r/>") },
+        { "processing instruction after the root", bytesOf ("<r/><?x?>") },
+        { "recursive entity", bytesOf ("<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>") },
+        { "lower-case doctype", bytesOf ("<!doctype r><r/>") },
+        { "external entity", bytesOf ("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>") },
+        { "one level too deep", bytesOf (nested (XmlInputGuard::maxDepth + 1)) },
+        { "very deep", bytesOf (nested (200000)) },
+        { "very deep, never closed", bytesOf (juce::String::repeatedString ("<a>", 200000)) },
+        { "too many attributes", bytesOf (tooManyAttributes) },
+        { "name JUCE cannot hold", bytesOf ("<r><a@b/></r>") },
+        { "attribute name JUCE cannot hold", bytesOf ("<r a@b=\"1\"/>") },
+        { "reference to a surrogate", bytesOf ("<r a=\"&#xD800;\"/>") },
+        { "reference past Unicode", bytesOf ("<r>&#x110000;</r>") },
+        { "lone continuation byte", bytesOf ("<r>") + bytesOf ({ 0x80 }) + bytesOf ("</r>") },
+        { "overlong encoding", bytesOf ("<r>") + bytesOf ({ 0xc0, 0xaf }) + bytesOf ("</r>") },
+        { "encoded surrogate", bytesOf ("<r>") + bytesOf ({ 0xed, 0xa0, 0x80 }) + bytesOf ("</r>") },
+        { "past U+10FFFF", bytesOf ("<r>") + bytesOf ({ 0xf4, 0x90, 0x80, 0x80 }) + bytesOf ("</r>") },
+        { "five-byte lead", bytesOf ("<r>") + bytesOf ({ 0xf8, 0x88, 0x80, 0x80, 0x80 }) + bytesOf ("</r>") },
+        { "UTF-16", bytesOf ({ 0xff, 0xfe, '<', 0, 'r', 0, '/', 0, '>', 0 }) },
+        { "unterminated comment", bytesOf ("<r><!-- ") },
+        { "unterminated CDATA", bytesOf ("<r><![CDATA[ ") },
+        { "unmatched closing tag", bytesOf ("<r></s>") },
+        { "unterminated attribute", bytesOf ("<r a=\"1/>") },
+        { "zero byte first", bytesOf ({ 0 }) + bytesOf ("<r/>") },
+        { "white space only", bytesOf (" \r\n\t") },
+        { "not XML", bytesOf ("not xml") },
         { "empty", {} },
     };
 
@@ -280,19 +263,19 @@ TEST (XmlInputGuard, Utf8IsCheckedByteForByte)
         juce::MemoryBlock text;
         bool valid;
     } cases[] = {
-        { "ASCII", bytes ("plain"), true },
-        { "two, three and four bytes", bytes ({ 0xc3, 0xa4, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x98, 0x80 }), true },
-        { "edges of the ranges", bytes ({ 0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf4, 0x8f, 0xbf, 0xbf }), true },
+        { "ASCII", bytesOf ("plain"), true },
+        { "two, three and four bytes", bytesOf ({ 0xc3, 0xa4, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x98, 0x80 }), true },
+        { "edges of the ranges", bytesOf ({ 0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf4, 0x8f, 0xbf, 0xbf }), true },
         { "empty", {}, true },
-        { "cut two-byte sequence", bytes ({ 'a', 0xc5 }), false },
-        { "cut four-byte sequence", bytes ({ 0xf0, 0x9f, 0x98 }), false },
-        { "continuation missing", bytes ({ 0xe2, 0x41, 0x41 }), false },
-        { "overlong two bytes", bytes ({ 0xc1, 0xbf }), false },
-        { "overlong three bytes", bytes ({ 0xe0, 0x9f, 0xbf }), false },
-        { "overlong four bytes", bytes ({ 0xf0, 0x8f, 0xbf, 0xbf }), false },
-        { "surrogate", bytes ({ 0xed, 0xbf, 0xbf }), false },
-        { "past U+10FFFF", bytes ({ 0xf4, 0x90, 0x80, 0x80 }), false },
-        { "byte 0xff", bytes ({ 0xff }), false },
+        { "cut two-byte sequence", bytesOf ({ 'a', 0xc5 }), false },
+        { "cut four-byte sequence", bytesOf ({ 0xf0, 0x9f, 0x98 }), false },
+        { "continuation missing", bytesOf ({ 0xe2, 0x41, 0x41 }), false },
+        { "overlong two bytes", bytesOf ({ 0xc1, 0xbf }), false },
+        { "overlong three bytes", bytesOf ({ 0xe0, 0x9f, 0xbf }), false },
+        { "overlong four bytes", bytesOf ({ 0xf0, 0x8f, 0xbf, 0xbf }), false },
+        { "surrogate", bytesOf ({ 0xed, 0xbf, 0xbf }), false },
+        { "past U+10FFFF", bytesOf ({ 0xf4, 0x90, 0x80, 0x80 }), false },
+        { "byte 0xff", bytesOf ({ 0xff }), false },
     };
 
     for (const auto& c : cases)
@@ -306,7 +289,7 @@ TEST (XmlInputGuard, Utf8IsCheckedByteForByte)
 
 TEST (XmlInputGuard, StateBlobsAreReadByTheHostStateRules)
 {
-    const auto text = bytes ("<Kestrum><Program ID=\"0\"/></Kestrum>");
+    const auto text = bytesOf ("<Kestrum><Program ID=\"0\"/></Kestrum>");
     const auto length = (juce::uint32) text.getSize();
 
     const struct
