@@ -84,20 +84,22 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
     if (! file.existsAsFile())
         return ReadResult::notRegularFile;
 
+    // A file that exists and cannot be opened or read is locked by another
+    // program, out of reach or on a failing disk: it may be whole.
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return ReadResult::unreadable;
+        return ReadResult::unavailable;
 
     const auto size = in.getTotalLength();
 
     if (size < 0 || size > maxBytes)
-        return size < 0 ? ReadResult::unreadable : ReadResult::tooLarge;
+        return size < 0 ? ReadResult::unavailable : ReadResult::tooLarge;
 
     bytes.setSize ((size_t) size);
 
     if (size > 0 && in.read (bytes.getData(), (int) size) != (int) size)
-        return ReadResult::unreadable;
+        return ReadResult::unavailable;
 
     return ReadResult::ok;
 }

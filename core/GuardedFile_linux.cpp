@@ -17,7 +17,21 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::missing : ReadResult::unreadable;
+    {
+        switch (errno)
+        {
+            case ENOENT: case ENOTDIR:
+                return ReadResult::missing;
+
+            // The system's state, not the file's: it may be whole.
+            case EMFILE: case ENFILE: case ENOMEM: case ENOBUFS: case EIO: case EACCES: case EPERM:
+            case EAGAIN: case EINTR: case ETXTBSY:
+                return ReadResult::unavailable;
+
+            default:
+                return ReadResult::unreadable;
+        }
+    }
 
     struct Closer
     {
@@ -28,7 +42,7 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
     struct stat info {};
 
     if (::fstat (fd, &info) != 0)
-        return ReadResult::unreadable;
+        return ReadResult::unavailable;
 
     if (! S_ISREG (info.st_mode))
         return ReadResult::notRegularFile;
@@ -61,7 +75,7 @@ GuardedFile::ReadResult GuardedFile::readPlatformFile (const juce::File& file, j
             if (errno == EINTR)
                 continue;
 
-            return ReadResult::unreadable;
+            return ReadResult::unavailable;
         }
 
         if (result == 0)

@@ -47,9 +47,16 @@ ProgramBank::ProgramBank (const juce::File& folderToUse,
 
     removeStaleTemporaryFiles();
 
-    // Not over a backup that holds a bank whose place could not be taken.
-    if (! loadBank() && readBankFile (backupFile).kind != BankFileContent::bank)
-        restoreFactoryBank();
+    // Not over a backup that holds a bank whose place could not be taken, nor
+    // beside one that could not be read now (a bank file that could not be read
+    // is never written over: the restore's backup step refuses it).
+    if (! loadBank())
+    {
+        const auto backupKind = readBankFile (backupFile).kind;
+
+        if (backupKind != BankFileContent::bank && backupKind != BankFileContent::unavailable)
+            restoreFactoryBank();
+    }
 }
 
 void ProgramBank::removeStaleTemporaryFiles()
@@ -139,7 +146,8 @@ ProgramBank::BankFileContent ProgramBank::readBankFile (const juce::File& file) 
     if (result == GuardedFile::ReadResult::missing)
         return content;
 
-    content.kind = BankFileContent::unreadable;
+    content.kind = result == GuardedFile::ReadResult::unavailable ? BankFileContent::unavailable
+                                                                  : BankFileContent::unreadable;
 
     if (result != GuardedFile::ReadResult::ok)
         return content;
@@ -161,6 +169,11 @@ bool ProgramBank::keepAside (const juce::File& file) const
 bool ProgramBank::takeBankFromBackup (BankFileContent& content)
 {
     auto backup = readBankFile (backupFile);
+
+    // A backup that cannot be read now may hold the user's programs: nothing
+    // takes the bank's place, and nothing new is started beside it.
+    if (backup.kind == BankFileContent::unavailable)
+        return true;
 
     if (backup.kind != BankFileContent::bank)
         return false;
@@ -188,6 +201,9 @@ bool ProgramBank::replaceBackupFile (const juce::MemoryBlock& bytes)
     // Only a backup that holds a bank is replaced; anything else is kept.
     const auto backup = readBankFile (backupFile);
 
+    if (backup.kind == BankFileContent::unavailable)
+        return false;
+
     if (backup.kind != BankFileContent::missing && backup.kind != BankFileContent::bank && ! keepAside (backupFile))
         return false;
 
@@ -210,6 +226,9 @@ bool ProgramBank::backUpBankFile (const BankFileContent& content)
                 return replaceBackupFile (content.bytes);
 
             return keepAside (bankFile);
+
+        case BankFileContent::unavailable:
+            return false;
 
         case BankFileContent::unreadable:
         default:
@@ -246,6 +265,11 @@ bool ProgramBank::loadBank()
     programs.clearQuick();
 
     auto content = readBankFile (bankFile);
+
+    // A bank file that could not be read now is left as it is, and so is the
+    // rest of the folder: the list stays empty and stores fail until it reads.
+    if (content.kind == BankFileContent::unavailable)
+        return false;
 
     // A bank file that is missing, unreadable or foreign never costs the
     // programs of a backup that holds a bank: the backup takes its place.

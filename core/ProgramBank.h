@@ -159,7 +159,9 @@ private:
             missing,    ///< nothing at the path
             bank,       ///< XML whose root is the bank
             foreign,    ///< XML with another root
-            unreadable  ///< anything else: not XML, refused, not a regular file, too large
+            unreadable, ///< anything else: not XML, refused, not a regular file, too large
+            unavailable ///< a file that could not be read now (GuardedFile's unavailable): left
+                        ///< as it is, and nothing is written in its place or from it
         };
 
         Kind kind = missing;
@@ -177,7 +179,8 @@ private:
     /** When the backup holds a bank: keeps what the bank file holds (unless it
         is missing) and writes the backup's bytes in its place; `content` then
         holds the backup's, or is missing when the write failed. Returns
-        whether the backup holds a bank; changes nothing when it does not. */
+        whether the backup holds a bank, or may (it could not be read now);
+        changes nothing when it does not or may. */
     bool takeBankFromBackup (BankFileContent& content);
     /** The backup step of a store and a factory restore: a bank is copied to
         the backup, a foreign file too unless the backup holds a bank, and an

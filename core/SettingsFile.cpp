@@ -295,6 +295,13 @@ SettingsFile::LoadResult SettingsFile::reload()
         return LoadResult::missing;
     }
 
+    // The file may be whole: it is neither kept aside nor written over.
+    if (readResult == GuardedFile::ReadResult::unavailable)
+    {
+        mayWrite = false;
+        return LoadResult::unavailable;
+    }
+
     juce::StringPairArray loaded (false);
 
     if (readResult == GuardedFile::ReadResult::ok && parse (bytes.getData(), bytes.getSize(), loaded))

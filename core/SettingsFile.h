@@ -62,7 +62,9 @@ public:
         valuesRefused, ///< the file was read without the values the check refused; a copy is at getKeptAsideFile()
         missing,       ///< no file, or an empty one
         keptAside,     ///< refused and moved to getKeptAsideFile()
-        refused        ///< refused and left in place (it could not be moved); never written over
+        refused,       ///< refused and left in place (it could not be moved); never written over
+        unavailable    ///< it could not be read now (no descriptor left, no access, a disk error):
+                       ///< left in place and never written over by this object
     };
 
     /** Tells whether a value read from the file may be used (true) or is left out. */

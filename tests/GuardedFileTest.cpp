@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedNoFreeFileDescriptors.h"
 #include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
 #include "core/GuardedFile.h"
@@ -76,6 +77,26 @@ TEST (GuardedFileRead, OddFilesAreRefusedAtOnceAndRegularFilesReadWhole)
         EXPECT_EQ (GuardedFile::read (path, bytes), c.expected);
         EXPECT_EQ ((juce::int64) bytes.getSize(), c.expectedSize);
     }
+}
+
+TEST (GuardedFileRead, AFileThatCannotBeOpenedNowIsUnavailableNotDamaged)
+{
+    TemporaryFolder temp;
+    const auto path = temp.getFolder().getChildFile ("Kestrum.programs");
+    writeBytes (path, 100);
+    juce::MemoryBlock bytes ("left over", 9);
+
+    {
+        kestrum::test::ScopedNoFreeFileDescriptors noDescriptors;
+        if (! noDescriptors.isActive())
+            GTEST_SKIP() << "the descriptor limit could not be lowered";
+
+        EXPECT_EQ (GuardedFile::read (path, bytes), Result::unavailable);
+    }
+
+    EXPECT_EQ (bytes.getSize(), 0u);
+    EXPECT_EQ (GuardedFile::read (path, bytes), Result::ok);
+    EXPECT_EQ (bytes.getSize(), 100u);
 }
 
 TEST (GuardedFileReplace, WritesEveryByteAndLeavesNoTemporaryFile)

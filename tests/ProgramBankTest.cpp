@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "BankTestProcessor.h"
+#include "ScopedNoFreeFileDescriptors.h"
 #include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
 #include "core/EmbeddedResources.h"
@@ -810,6 +811,78 @@ TEST (ProgramBankBadFiles, InstancesStartingTogetherOnAnUnreadableBankLoseNothin
             EXPECT_TRUE (text == broken || text == backup) << file.getFileName();
         }
         EXPECT_EQ (keptBroken, 1);
+    }
+}
+
+TEST (ProgramBankBadFiles, FilesThatCannotBeOpenedNowAreLeftAsTheyAre)
+{
+    // A host that has run out of file descriptors: neither the bank nor its
+    // backup can be opened. Nothing in the folder is moved, written or started
+    // anew, stores fail, and once files open again the programs are all there.
+    const auto backup = bankText ("  <Program ID=\"0\" Name=\"Mine\"/>\r\n");
+    const auto bank = bankText ("  <Program ID=\"0\" Name=\"Mine\"/>\r\n  <Program ID=\"1\" Name=\"Newest\"/>\r\n");
+
+    const struct
+    {
+        const char* what;
+        juce::String bank;
+        bool startsBeforeTheLimit;
+        juce::StringArray namesAfterwards;
+    } cases[] = {
+        { "starting on a bank and its backup", bank, false, { "Mine", "Newest" } },
+        { "starting on a bank cut short", bank.substring (0, 60), false, { "Mine" } },
+        { "starting on a backup alone", {}, false, { "Mine" } },
+        { "storing into a bank that was read", bank, true, { "Mine", "Newest" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder temp;
+        const auto folder = temp.getFolder();
+        ASSERT_TRUE (folder.getChildFile ("Kestrum.programs.bak").replaceWithText (backup));
+        if (c.bank.isNotEmpty())
+        {
+            ASSERT_TRUE (folder.getChildFile ("Kestrum.programs").replaceWithText (c.bank));
+        }
+
+        const auto snapshot = [&folder]
+        {
+            auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+            std::sort (files.begin(), files.end());
+            juce::String text;
+            for (const auto& file : files)
+                text << file.getFileName() << ": " << file.loadFileAsString() << "\n";
+            return text;
+        };
+        const auto before = snapshot();
+
+        BankTestProcessor processor;
+        if (c.startsBeforeTheLimit)
+            processor.createBank (folder);
+
+        {
+            kestrum::test::ScopedNoFreeFileDescriptors noDescriptors;
+            if (! noDescriptors.isActive())
+                GTEST_SKIP() << "the descriptor limit could not be lowered";
+
+            if (! c.startsBeforeTheLimit)
+            {
+                processor.createBank (folder);
+                EXPECT_EQ (processor.getBank().getNumPrograms(), 0);
+            }
+
+            EXPECT_EQ (processor.getBank().saveProgram ("Lost"), -1);
+        }
+
+        EXPECT_EQ (snapshot(), before);
+
+        BankTestProcessor later;
+        later.createBank (folder);
+        juce::StringArray names;
+        for (const auto& program : later.getBank().getPrograms())
+            names.add (program.name);
+        EXPECT_EQ (names.joinIntoString (", "), c.namesAfterwards.joinIntoString (", "));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "DamagedSettingsFiles.h"
+#include "ScopedNoFreeFileDescriptors.h"
 #include "ScopedSmallFileSystem.h"
 #include "TestSupport.h"
 #include "core/GuardedFile.h"
@@ -330,6 +331,39 @@ TEST (SettingsFile, ARefusedFileThatCannotBeMovedIsNeverWrittenOver)
 
     ASSERT_EQ (::mount ("kestrum-test", folder.toRawUTF8(), "tmpfs", MS_REMOUNT, nullptr), 0);
     EXPECT_EQ (contentOf (file), damaged);
+}
+
+TEST (SettingsFile, AFileThatCannotBeOpenedNowIsNeitherKeptAsideNorWrittenOver)
+{
+    // A host that has run out of file descriptors: the file may be whole.
+    TemporaryFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Kestrum.globals");
+    {
+        SettingsFile original (file, 0);
+        original.setValue ("GlobalTuning", "13");
+    }
+    const auto stored = contentOf (file);
+
+    {
+        std::unique_ptr<SettingsFile> settings;
+        {
+            ScopedNoFreeFileDescriptors noDescriptors;
+            if (! noDescriptors.isActive())
+                GTEST_SKIP() << "the descriptor limit could not be lowered";
+
+            settings = std::make_unique<SettingsFile> (file, 0);
+            EXPECT_EQ (settings->reload(), SettingsFile::LoadResult::unavailable);
+        }
+
+        // Files open again: this object still never writes over what it could not read.
+        EXPECT_EQ (settings->getKeptAsideFile(), juce::File());
+        settings->setValue ("GlobalTuning", "14");
+        EXPECT_FALSE (settings->save());
+    }
+
+    EXPECT_EQ (contentOf (file), stored);
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (SettingsFile (file, -1).getValue ("GlobalTuning"), "13");
 }
 
 TEST (SettingsFile, ChangesAreSavedAfterTheDelayAndPendingOnesAtTheEnd)
