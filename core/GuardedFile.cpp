@@ -1,6 +1,8 @@
 #include "GuardedFile.h"
 
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
 GuardedFile::ReadResult GuardedFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {
@@ -49,17 +51,19 @@ bool GuardedFile::replaceWithData (const juce::File& target, const juce::MemoryB
     return replaceWithData (target, bytes.getData(), bytes.getSize());
 }
 
+juce::File GuardedFile::asideName (const juce::File& file, const juce::String& suffix, int number)
+{
+    return file.getSiblingFile (file.getFileName() + suffix + (number > 1 ? "-" + juce::String (number) : juce::String()));
+}
+
 juce::File GuardedFile::moveAside (const juce::File& file, const juce::String& suffix)
 {
-    // Far more than a folder ever holds; a folder full of them keeps the file where it is.
-    constexpr int maxNumber = 1000;
-
     if (file == juce::File())
         return {};
 
-    for (int number = 1; number <= maxNumber; ++number)
+    for (int number = 1; number <= maxAsideNumber; ++number)
     {
-        const auto target = file.getSiblingFile (file.getFileName() + suffix + (number > 1 ? "-" + juce::String (number) : juce::String()));
+        const auto target = asideName (file, suffix, number);
 
         if (renameWithoutReplacing (file, target))
             return target;
@@ -67,6 +71,38 @@ juce::File GuardedFile::moveAside (const juce::File& file, const juce::String& s
         // Only a name that is taken is worth another try.
         if (! target.exists() && ! target.isSymbolicLink())
             return {};
+    }
+
+    return {};
+}
+
+juce::File GuardedFile::copyAside (const juce::File& file, const juce::String& suffix, const juce::MemoryBlock& bytes)
+{
+    namespace fs = std::filesystem;
+
+    if (file == juce::File())
+        return {};
+
+    const auto pathOf = [] (const juce::File& f) { return fs::u8path (f.getFullPathName().toStdString()); };
+    const auto from = pathOf (file);
+
+    for (int number = 1; number <= maxAsideNumber; ++number)
+    {
+        const auto kept = asideName (file, suffix, number);
+        const auto to = pathOf (kept);
+        std::error_code error;
+
+        // A link never replaces what is there.
+        fs::create_hard_link (from, to, error);
+
+        if (! error)
+            return kept;
+
+        if (error == std::errc::file_exists || fs::exists (fs::symlink_status (to, error)))
+            continue;
+
+        // No hard links here: a copy of the bytes.
+        return replaceWithData (kept, bytes) ? kept : juce::File();
     }
 
     return {};

@@ -58,7 +58,20 @@ public:
         File() when it could not be moved; it then stays where it was. */
     static juce::File moveAside (const juce::File& file, const juce::String& suffix);
 
+    /** Keeps the file's present content under the first free name of those
+        moveAside takes, leaving the file where it is: a second hard link where
+        the file system has them (a later replace leaves the link's bytes
+        alone), else a copy of these bytes (what was read from the file).
+        File() when nothing could be kept. */
+    static juce::File copyAside (const juce::File& file, const juce::String& suffix, const juce::MemoryBlock& bytes);
+
 private:
+    /** Far more than a folder ever holds; a folder full of them keeps the file where it is. */
+    static constexpr int maxAsideNumber = 1000;
+
+    /** The name number (1, 2, ...) of those moveAside takes: path + suffix, then "-2", "-3", ... */
+    static juce::File asideName (const juce::File& file, const juce::String& suffix, int number);
+
     /** The platform's read of a path that may name anything. */
     static ReadResult readPlatformFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);
 

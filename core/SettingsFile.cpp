@@ -4,8 +4,6 @@
 #include "core/XmlInputGuard.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -492,11 +490,6 @@ namespace
 {
 /** Appended to the name of a file kept aside. */
 const char* const keptFileSuffix = ".unreadable";
-
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
-}
 } // namespace
 
 juce::File SettingsFile::keepAside (const juce::File& refused)
@@ -506,30 +499,5 @@ juce::File SettingsFile::keepAside (const juce::File& refused)
 
 juce::File SettingsFile::keepCopyAside (const juce::File& original, const juce::MemoryBlock& bytes)
 {
-    namespace fs = std::filesystem;
-    const auto from = pathOf (original);
-
-    // The names GuardedFile::moveAside takes, the first free one.
-    for (int number = 1; number <= 1000; ++number)
-    {
-        const auto kept = original.getSiblingFile (original.getFileName() + keptFileSuffix
-                                                   + (number > 1 ? "-" + juce::String (number) : juce::String()));
-        const auto to = pathOf (kept);
-        std::error_code error;
-
-        // Saves replace the file instead of writing into it, so a second link
-        // keeps its present bytes; and a link never replaces what is there.
-        fs::create_hard_link (from, to, error);
-
-        if (! error)
-            return kept;
-
-        if (error == std::errc::file_exists || fs::exists (fs::symlink_status (to, error)))
-            continue;
-
-        // No hard link here (a file system without them): a copy of the bytes.
-        return GuardedFile::replaceWithData (kept, bytes) ? kept : juce::File();
-    }
-
-    return {};
+    return GuardedFile::copyAside (original, keptFileSuffix, bytes);
 }
