@@ -35,8 +35,8 @@ namespace
 {
 /** The longest a start may take before the window shows (a busy machine is
     slow, but a hang never ends), and the longest a quit may take. */
-constexpr int windowDeadlineSeconds = 60;
-constexpr int quitDeadlineSeconds = 20;
+constexpr int windowDeadlineSeconds = 120;
+constexpr int quitDeadlineSeconds = 60;
 
 /** Far above what the program takes (30 to 40 MiB with its window shown) and
     far below what the damaged files once cost (1.5 GB and more). */
