@@ -17,7 +17,7 @@ bool hasDisplay();
     a port connected, a file written, a window shown. Generous, because a loaded
     2-core machine may take seconds where an idle one takes milliseconds; a test
     that passes returns as soon as the thing happened. */
-constexpr int generousDeadlineMs = 10000;
+constexpr int generousDeadlineMs = 30000;
 
 /** Runs the message loop of the calling (message) thread until the condition
     holds or the deadline passes; returns whether the condition held. Tests wait
