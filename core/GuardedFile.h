@@ -35,7 +35,7 @@ public:
         missing,        ///< nothing at that path
         notRegularFile, ///< a folder, FIFO, device or socket (also through a link)
         tooLarge,       ///< more bytes than the limit
-        unreadable,     ///< something that cannot be opened as a file (a dangling link loop, a socket)
+        unreadable,     ///< something that cannot be opened as a file (a loop of links, a socket)
         unavailable     ///< a file that could not be read now (no descriptor or memory left, no
                         ///< access, a disk error, locked by another program): it may be whole
     };
