@@ -370,12 +370,12 @@ TEST (QorDialogWindow, ShowAndHideMayBeCalledFromAnotherThread)
 {
     DialogHost h;
     std::atomic<int> step { 0 };
+    juce::WaitableEvent mayHide;
 
     juce::Thread::launch ([&] {
         h.dialog.showDialog (QorDialogWindow::busy, "Please wait", "Loading...", nullptr);
         step = 1;
-        while (step.load() != 2)
-            juce::Thread::sleep (1);
+        mayHide.wait();
         h.dialog.hideDialog();
         step = 3;
     });
@@ -388,7 +388,7 @@ TEST (QorDialogWindow, ShowAndHideMayBeCalledFromAnotherThread)
     // first tick may take a while.
     EXPECT_TRUE (waitFor ([&h] { return h.dialog.getProgress() > 0.0f; }));
 
-    step = 2;
+    mayHide.signal();
     EXPECT_TRUE (waitFor ([&step] { return step.load() == 3; }));
     ASSERT_EQ (step.load(), 3);
     EXPECT_FALSE (h.dialog.isVisible());
