@@ -41,16 +41,26 @@ ProgramBank::ProgramBank (const juce::File& folderToUse,
       bankName (bankNameToUse),
       bankFile (folderToUse.getChildFile (bankNameToUse + ".programs")),
       backupFile (folderToUse.getChildFile (bankNameToUse + ".programs.bak")),
-      parameters (parametersToUse)
+      parameters (parametersToUse),
+      fileLock (folderToUse.getChildFile (bankNameToUse + ".programs.lock"))
 {
+    // The whole start decides under the folder's lock, so instances starting
+    // together see each other's result: one of them starts the bank.
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
     const juce::ScopedLock sl (bankLock);
+
+    if (! hold.isHeld())
+    {
+        loadBankFromFile (false);
+        return;
+    }
 
     removeStaleTemporaryFiles();
 
     // Not over a backup that holds a bank whose place could not be taken, nor
     // beside one that could not be read now (a bank file that could not be read
     // is never written over: the restore's backup step refuses it).
-    if (! loadBank())
+    if (! loadBankFromFile (true))
     {
         const auto backupKind = readBankFile (backupFile).kind;
 
@@ -260,6 +270,12 @@ bool ProgramBank::writeBankFile (const juce::MemoryBlock& text)
 
 bool ProgramBank::loadBank()
 {
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
+    return loadBankFromFile (hold.isHeld());
+}
+
+bool ProgramBank::loadBankFromFile (bool mayWrite)
+{
     const juce::ScopedLock sl (bankLock);
 
     programs.clearQuick();
@@ -268,7 +284,8 @@ bool ProgramBank::loadBank()
 
     // A bank file that could not be read now is left as it is, and so is the
     // rest of the folder: the list stays empty and stores fail until it reads.
-    if (content.kind == BankFileContent::unavailable)
+    // Without the folder's lock nothing takes its place either.
+    if (content.kind == BankFileContent::unavailable || (! mayWrite && content.kind != BankFileContent::bank))
         return false;
 
     // A bank file that is missing, unreadable or foreign never costs the
@@ -324,6 +341,11 @@ bool ProgramBank::loadProgram (int index)
 
 int ProgramBank::saveProgram (const juce::String& name)
 {
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
+
+    if (! hold.isHeld())
+        return -1;
+
     const juce::ScopedLock sl (bankLock);
 
     auto content = readBankFile (bankFile);
@@ -467,6 +489,11 @@ int ProgramBank::saveProgram (const juce::String& name)
 
 bool ProgramBank::deleteProgram (int index)
 {
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
+
+    if (! hold.isHeld())
+        return false;
+
     const juce::ScopedLock sl (bankLock);
 
     if (! editProgramElement (index, [] (juce::XmlElement& root, juce::XmlElement& program)
@@ -484,11 +511,16 @@ bool ProgramBank::deleteProgram (int index)
 
 bool ProgramBank::setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value)
 {
-    const juce::ScopedLock sl (bankLock);
-
     // A name that is not a valid XML name would make the whole file unreadable.
     if (! juce::XmlElement::isValidXmlName (attributeName))
         return false;
+
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
+
+    if (! hold.isHeld())
+        return false;
+
+    const juce::ScopedLock sl (bankLock);
 
     return editProgramElement (index, [&] (juce::XmlElement&, juce::XmlElement& program)
                                { program.setAttribute (attributeName, value); });
@@ -541,6 +573,11 @@ void ProgramBank::initializeProgram()
 
 bool ProgramBank::restoreFactoryBank()
 {
+    const SharedFileLock::ScopedHold hold (fileLock, lockTimeoutMilliseconds);
+
+    if (! hold.isHeld())
+        return false;
+
     const juce::ScopedLock sl (bankLock);
 
     int size = 0;

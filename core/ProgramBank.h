@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/Program.h"
+#include "core/SharedFileLock.h"
 #include "core/StringValueBinding.h"
 
 /** The program store: a list of programs in memory, sorted by id, backed by the
@@ -20,6 +21,19 @@
     Every operation holds bankLock, a re-entrant lock, from start to end, so a
     MIDI program change loading a program on the audio thread never overlaps a
     store, delete, rename or restore made on the message thread.
+
+    The bank file and its backup are shared by every instance in every process
+    that uses the folder. Every read-change-write of them (the start, loadBank,
+    store, delete, rename, factory restore, and with them the backup taking a
+    bank's place and files kept aside) first takes fileLock, a SharedFileLock on
+    "<bankName>.programs.lock" beside the bank, and only then bankLock, so the
+    audio thread never waits while another process holds the folder. A write
+    that cannot get it within lockTimeoutMilliseconds fails as any failed write
+    does, changing nothing. Without it (no lock file can be made or opened
+    there, or the time ran out) the bank is still read and listed, and nothing
+    is written. Loading a program only reads and takes no fileLock, so a MIDI
+    program change never waits for another process; every write replaces the
+    file whole, so a reader never sees half a bank.
 
     Text read from the bank file or a saved state goes through XmlInputGuard, and
     stored values are applied clamped to 0..1 (negative values mark text-valued
@@ -45,7 +59,7 @@ public:
         interrupted write left beside the bank file or its backup, older than a
         minute, are removed first. The parameters are not owned and must
         outlive the bank; their index in the processor selects their row of
-        kParameterSpecs. */
+        kParameterSpecs. The whole start holds the folder's lock. */
     ProgramBank (const juce::File& folder,
                  const juce::String& bankName,
                  const juce::Array<juce::AudioProcessorParameter*>& parameters);
@@ -53,11 +67,18 @@ public:
     /** The bank name for a product: its name with every space replaced by "-". */
     static juce::String bankNameForProduct (const juce::String& productName);
 
+    /** The longest a write (and a start) waits for another holder of the
+        folder's lock: far longer than any store takes, short enough that a
+        stuck or hostile holder only fails the write. */
+    static constexpr int lockTimeoutMilliseconds = 5000;
+
     /** Rebuilds the list from the file. When the file is missing, unreadable or
         has another root and the backup holds a bank, the backup takes its place
         (an unreadable or foreign file is kept aside) and is loaded. Otherwise
         returns false, after storing "DEFAULT PROGRAM" (which starts a new bank
-        unless the file has another root) when the backup holds no bank. */
+        unless the file has another root) when the backup holds no bank.
+        Without the folder's lock it only reads: a bank file that does not
+        hold a bank leaves the list empty and returns false. */
     bool loadBank();
 
     /** Applies the stored values of the program at this index, read from the file,
@@ -74,8 +95,8 @@ public:
         the current program index (overwrite; the overwritten program's index
         when no program of the list is current) or the new program's index
         (append), or -1 when nothing was stored: the file has another root or
-        cannot be moved aside, the backup's bank could not take its place, a
-        new program would need an id past the largest
+        cannot be moved aside, the backup's bank could not take its place, the
+        folder's lock could not be had, a new program would need an id past the largest
         int, the written bank would be larger than the reader takes, the backup
         failed, or the write failed. */
     int saveProgram (const juce::String& name);
@@ -83,14 +104,14 @@ public:
     /** Removes the program at this index from the file (no backup). When that
         empties the bank, resets the parameters and stores "DEFAULT PROGRAM".
         The current index is not changed. Returns true when the program was
-        removed. */
+        removed; false, changing nothing, also without the folder's lock. */
     bool deleteProgram (int index);
 
     /** Sets one attribute of the program's element in the file (an existing
         attribute keeps its place) and reloads the list; no backup. Returns false
         when nothing was written (index outside the list, program not in the file,
         not a valid XML attribute name, the written bank would be larger than
-        the reader takes, write failed). */
+        the reader takes, no folder lock, write failed). */
     bool setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value);
 
     /** Sets every parameter to its table default; list, file and current index
@@ -100,8 +121,8 @@ public:
     /** Backs up the bank file (an unreadable one is kept aside instead),
         replaces it by the embedded factory bank byte for byte and reloads the
         list; the current index is not changed. Returns false, writing nothing,
-        when the resource is missing or the backup failed, and false when the
-        write failed. */
+        when the resource is missing, the folder's lock could not be had or the
+        backup failed, and false when the write failed. */
     bool restoreFactoryBank();
 
     /** "PROGRAMS NOT LOADED!" for an empty list, "Empty Program" at or past the
@@ -146,6 +167,7 @@ public:
 
     juce::File getBankFile() const { return bankFile; }
     juce::File getBackupFile() const { return backupFile; }
+    juce::File getLockFile() const { return fileLock.getLockFile(); }
 
 private:
     /** The row id of a processor parameter (by its index), empty when outside the table. */
@@ -170,6 +192,9 @@ private:
     };
 
     void removeStaleTemporaryFiles();
+    /** loadBank's work, under bankLock; writes only when mayWrite (the
+        folder's lock is held). */
+    bool loadBankFromFile (bool mayWrite);
     bool hasBankRoot (const juce::XmlElement& root) const;
     juce::XmlElement* findProgramElementById (const juce::XmlElement& root, int id) const;
     void applyProgramValues (const juce::XmlElement& programElement);
@@ -206,6 +231,7 @@ private:
     juce::Array<Program> programs;
     int currentProgramIndex = -1;
     bool storingDefaultProgram = false;
+    SharedFileLock fileLock;
     mutable juce::CriticalSection bankLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)

@@ -166,7 +166,7 @@ juce::StringArray entriesOf (const juce::File& folder)
     juce::StringArray names;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-        if (entry.getFile().getFileName() != "Kestrum.globals")
+        if (entry.getFile().getFileName() != "Kestrum.globals" && entry.getFile().getFileName() != "Kestrum.programs.lock")
             names.add (entry.getFile().getFileName());
 
     names.sort (false);

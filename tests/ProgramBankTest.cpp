@@ -9,11 +9,14 @@
 #include "core/EmbeddedResources.h"
 #include "core/ProgramBank.h"
 #include "core/SettingsFolder.h"
+#include "core/SharedFileLock.h"
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using kestrum::test::BankTestProcessor;
@@ -852,7 +855,8 @@ TEST (ProgramBankBadFiles, FilesThatCannotBeOpenedNowAreLeftAsTheyAre)
             std::sort (files.begin(), files.end());
             juce::String text;
             for (const auto& file : files)
-                text << file.getFileName() << ": " << file.loadFileAsString() << "\n";
+                if (file.getFileName() != "Kestrum.programs.lock") // made by the first start, empty
+                    text << file.getFileName() << ": " << file.loadFileAsString() << "\n";
             return text;
         };
         const auto before = snapshot();
@@ -917,7 +921,7 @@ TEST (ProgramBankBadFiles, AStartLeavesAReadableBankAndBackupByteForByte)
 
         EXPECT_TRUE (bytesOf (instance.bankFile()) == bankBefore);
         EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore);
-        EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+        EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "bank, backup and lock file";
     }
 }
 
@@ -976,8 +980,8 @@ TEST (ProgramBankWriteFailures, AFailedWriteLeavesFileBackupAndListAsTheyWere)
         EXPECT_EQ (bank.getPrograms().size(), listBefore.size());
         EXPECT_EQ (bank.getProgramName (1), listBefore[1].name);
         EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
-        EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2)
-            << "no temporary file is left behind";
+        EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3)
+            << "bank, backup and lock file: no temporary file is left behind";
     }
 }
 
@@ -1021,8 +1025,8 @@ TEST (ProgramBankWriteFailures, ANearlyFullDiskKeepsBankAndBackupWhole)
         EXPECT_TRUE (bytesOf (instance.backupFile()) == (c.backupChanged ? bankBefore : backupBefore));
         EXPECT_EQ (bank.getPrograms().size(), 5);
         EXPECT_EQ (bank.getCurrentProgramIndex(), 2);
-        EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3)
-            << "bank, backup and filler: no temporary file is left behind";
+        EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4)
+            << "bank, backup, lock file and filler: no temporary file is left behind";
     }
 }
 
@@ -1099,6 +1103,143 @@ TEST (ProgramBankWriteFailures, AVanishedFolderMakesTheStoreFail)
     EXPECT_FALSE (folder.exists());
     EXPECT_FALSE (bank.loadProgram (1));
     EXPECT_EQ (bank.getCurrentProgramIndex(), 0);
+}
+
+//==============================================================================
+TEST (ProgramBankSharedFolder, InstancesInOneProcessStoringFromSeveralThreadsKeepEveryProgram)
+{
+    // Instances of one host process, each storing on a thread of its own: each
+    // has a bank lock of its own, and only the folder's lock keeps their
+    // read-change-writes apart.
+    constexpr int numInstances = 4, storesEach = 8;
+    TemporaryFolder temp;
+    const auto folder = temp.getFolder();
+
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int i = 0; i < numInstances; ++i)
+    {
+        instances.push_back (std::make_unique<Instance> (folder));
+        instances.back()->start();
+    }
+
+    std::vector<std::vector<int>> results ((size_t) numInstances);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < numInstances; ++i)
+    {
+        threads.emplace_back ([&, i] {
+            for (int n = 0; n < storesEach; ++n)
+                results[(size_t) i].push_back (instances[(size_t) i]->processor.getBank().saveProgram (
+                    "I" + juce::String (i) + "-" + juce::String (n)));
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+
+    const auto root = parse (folder.getChildFile ("Kestrum.programs"));
+    ASSERT_NE (root, nullptr);
+    juce::StringArray names;
+    for (auto* program : root->getChildIterator())
+        names.add (program->getStringAttribute ("Name"));
+
+    for (int i = 0; i < numInstances; ++i)
+        for (int n = 0; n < storesEach; ++n)
+        {
+            EXPECT_GE (results[(size_t) i][(size_t) n], 0);
+            EXPECT_TRUE (names.contains ("I" + juce::String (i) + "-" + juce::String (n)));
+        }
+    EXPECT_EQ (names.size(), 5 + numInstances * storesEach);
+
+    // The lock is a file of its own beside the bank, empty; the bank and
+    // backup are never locked themselves.
+    const auto lockFile = instances.front()->processor.getBank().getLockFile();
+    EXPECT_EQ (lockFile, folder.getChildFile ("Kestrum.programs.lock"));
+    EXPECT_TRUE (lockFile.existsAsFile());
+    EXPECT_EQ (lockFile.getSize(), 0);
+}
+
+TEST (ProgramBankSharedFolder, WithoutALockFileTheBankIsReadAndListedAndOnlyWritesFail)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> makeLockPath;
+    } cases[] = {
+        { "a folder", [] (const juce::File& lock) { lock.createDirectory(); } },
+        { "a FIFO", [] (const juce::File& lock) { ::mkfifo (lock.getFullPathName().toRawUTF8(), 0644); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // On a bank the first start wrote: read and listed, every write fails
+        // at once and changes nothing.
+        {
+            TemporaryFolder temp;
+            Instance first (temp.getFolder());
+            const auto lockFile = first.start().getLockFile();
+            ASSERT_TRUE (lockFile.deleteFile());
+            c.makeLockPath (lockFile);
+            const auto bankBefore = bytesOf (first.bankFile());
+            const auto backupBefore = bytesOf (first.backupFile());
+
+            Instance instance (temp.getFolder());
+            auto& bank = instance.start();
+            ASSERT_EQ (bank.getPrograms().size(), 5);
+            EXPECT_EQ (bank.getProgramName (3), "Go fuzzy");
+            EXPECT_TRUE (bank.loadProgram (3));
+            EXPECT_EQ (instance.processor.value ("sld_DB_8"), 0.0f);
+
+            EXPECT_EQ (bank.saveProgram ("New"), -1);
+            EXPECT_EQ (bank.saveProgram ("Go fuzzy"), -1);
+            EXPECT_FALSE (bank.deleteProgram (1));
+            EXPECT_FALSE (bank.setProgramAttribute (1, "Name", "Renamed"));
+            EXPECT_FALSE (bank.restoreFactoryBank());
+            EXPECT_TRUE (bank.loadBank());
+
+            EXPECT_TRUE (bytesOf (instance.bankFile()) == bankBefore);
+            EXPECT_TRUE (bytesOf (instance.backupFile()) == backupBefore);
+            EXPECT_EQ (bank.getPrograms().size(), 5);
+            EXPECT_EQ (bank.getCurrentProgramIndex(), 3);
+        }
+
+        // On an empty folder: nothing to list, nothing written.
+        {
+            TemporaryFolder temp;
+            c.makeLockPath (temp.getFolder().getChildFile ("Kestrum.programs.lock"));
+            Instance instance (temp.getFolder());
+            auto& bank = instance.start();
+            EXPECT_EQ (bank.getNumPrograms(), 0);
+            EXPECT_EQ (bank.getCurrentProgramName(), "PROGRAMS NOT LOADED!");
+            EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        }
+    }
+}
+
+TEST_F (ProgramBankTest, AProgramChangeNeverWaitsForTheFolderLock)
+{
+    // Another instance holds the folder's lock (a store under way): a MIDI
+    // program change on the audio thread reads the bank all the same.
+    auto& bank = start();
+    SharedFileLock anotherInstance (bank.getLockFile());
+    ASSERT_TRUE (anotherInstance.enter (0));
+
+    bool loaded = false;
+    int listed = 0;
+    double milliseconds = 0;
+    std::thread audio ([&] {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        loaded = bank.loadProgram (3);
+        listed = bank.getNumPrograms();
+        milliseconds = juce::Time::getMillisecondCounterHiRes() - started;
+    });
+    audio.join();
+    anotherInstance.exit();
+
+    EXPECT_TRUE (loaded);
+    EXPECT_EQ (listed, 5);
+    EXPECT_EQ (processor.value ("sld_DB_8"), 0.0f);
+    EXPECT_LT (milliseconds, ProgramBank::lockTimeoutMilliseconds) << "it did not wait for the lock";
 }
 
 //==============================================================================

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows deliverables (64-bit, Release, runtime linked in)
 # with Debian's MinGW-w64: Kestrum.vst3, the standalone Kestrum.exe when the
-# project has one (with the helpers of its crash test), and the VST3 host test.
+# project has one (with the helpers of its crash test), the VST3 host test and
+# the bank client of the shared-bank test.
 # The Linux build is not touched.
 # Usage: tools/build-windows.sh [build-dir] [build-type]
 # KESTRUM_JOBS limits the number of parallel compile jobs (default: all cores).
@@ -35,7 +36,7 @@ cmake -S "$root" -B "$build_dir/kestrum" \
     -DKESTRUM_BUILD_BENCH=OFF \
     -DKESTRUM_PUGIXML_SOURCE_DIR="$build_dir/deps/pugixml" >/dev/null
 
-targets=(Kestrum_VST3 KestrumHostTest)
+targets=(Kestrum_VST3 KestrumHostTest KestrumBankClient)
 if cmake --build "$build_dir/kestrum" --target help | grep -c '^\.\.\. Kestrum_Standalone$' >/dev/null; then
     targets+=(Kestrum_Standalone KestrumCrashInjector KestrumCrashProbe)
 fi

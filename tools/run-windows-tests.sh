@@ -3,6 +3,9 @@
 # Wine on a virtual X server:
 #  - the VST3 host test, cross-built with JUCE's VST3 hosting, loads the Windows
 #    Kestrum.vst3 and runs the checks of the Linux host test;
+#  - processes of their own store into one program bank at once, and a store
+#    waits for and then outlives a killed holder of the bank's lock
+#    (tools/windows/test-bank.sh);
 #  - the same phrase is rendered by the Linux and the Windows plug-in and the
 #    samples are compared (largest difference below 1e-6);
 #  - the standalone Kestrum.exe, when the project has one: its resources, a run
@@ -71,6 +74,9 @@ if grep -F 'JUCE Assertion failure' "$work/host-test.log"; then
     echo "The Windows host test raised a JUCE assertion" >&2
     exit 1
 fi
+
+# The bank shared by several processes, through the Windows lock.
+bash "$root/tools/windows/test-bank.sh" "$artefacts/tests/sharedbank/KestrumBankClient.exe"
 
 # The standalone program, when the project has one; the picture of its MAIN
 # page goes beside the build (docs/windows-main.png is one such picture).

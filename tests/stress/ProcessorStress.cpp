@@ -5,8 +5,11 @@
 // changes. Meanwhile the message thread does what the editor and the host do:
 // moves parameters, stores, deletes and loads programs, restores the factory
 // bank, gets and sets the plug-in state, changes the global settings, reads the
-// meter and delivers the posted messages. The settings folder is a temporary
-// one. Usage: KestrumTsanStress [seconds] (default 30).
+// meter and delivers the posted messages. A second instance on the same
+// settings folder stores into the shared bank, marks programs and reloads its
+// list on a thread of its own, as a host may call an instance from another
+// thread. The settings folder is a temporary one.
+// Usage: KestrumTsanStress [seconds] (default 30).
 //
 // The program itself checks only that the output stays finite and that both
 // threads made progress; races are ThreadSanitizer's to report (it makes the
@@ -35,7 +38,7 @@ constexpr long minimumBlocks = 100;
 
 struct Counts
 {
-    std::atomic<long> blocks{0}, programChanges{0}, nonFinite{0};
+    std::atomic<long> blocks{0}, programChanges{0}, nonFinite{0}, otherInstanceSteps{0};
 };
 
 void renderBlocks (PluginProjectAudioProcessor& processor, Counts& counts, const std::atomic<bool>& stop)
@@ -95,6 +98,33 @@ void renderBlocks (PluginProjectAudioProcessor& processor, Counts& counts, const
                     ++counts.nonFinite;
 
         ++counts.blocks;
+        std::this_thread::yield();
+    }
+}
+
+/** What a second instance does to the shared bank from a thread of its own. */
+void useTheBankFromAnotherInstance (PluginProjectAudioProcessor& processor, Counts& counts, const std::atomic<bool>& stop)
+{
+    juce::Random random (3);
+    auto& bank = processor.getProgramBank();
+
+    while (! stop.load())
+    {
+        switch (random.nextInt (3))
+        {
+            case 0:
+                bank.saveProgram ("Other " + juce::String (random.nextInt (3)));
+                break;
+            case 1:
+                bank.setProgramAttribute (random.nextInt (juce::jmax (1, bank.getNumPrograms())), "Favorite",
+                                          juce::String (random.nextInt (2)));
+                break;
+            default:
+                bank.loadBank();
+                break;
+        }
+
+        ++counts.otherInstanceSteps;
         std::this_thread::yield();
     }
 }
@@ -169,12 +199,13 @@ int main (int argc, char* argv[])
     Counts counts;
 
     {
-        PluginProjectAudioProcessor processor;
+        PluginProjectAudioProcessor processor, otherInstance;
         processor.setPlayConfigDetails (0, 2, 44100.0, 256);
         processor.prepareToPlay (44100.0, 256);
 
         std::atomic<bool> stop{false};
         std::thread audio ([&] { renderBlocks (processor, counts, stop); });
+        std::thread other ([&] { useTheBankFromAnotherInstance (otherInstance, counts, stop); });
 
         juce::Random random (2);
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -182,7 +213,9 @@ int main (int argc, char* argv[])
         // The run lasts the given time and, on a slow or loaded machine, until both
         // threads have done enough to count (within a generous deadline).
         const auto deadline = end + kestrum::test::generousDeadlineMs * 6.0;
-        const auto enoughDone = [&] { return steps > minimumSteps && counts.blocks > minimumBlocks; };
+        const auto enoughDone = [&] {
+            return steps > minimumSteps && counts.blocks > minimumBlocks && counts.otherInstanceSteps > minimumSteps;
+        };
 
         for (auto now = start; now < end || (! enoughDone() && now < deadline);
              now = juce::Time::getMillisecondCounterHiRes())
@@ -190,13 +223,18 @@ int main (int argc, char* argv[])
 
         stop = true;
         audio.join();
+        other.join();
         kestrum::test::deliverPostedMessages();
         processor.removeAllActionListeners();
+        otherInstance.removeAllActionListeners();
     }
 
-    std::printf ("%d message-thread steps, %ld blocks, %ld MIDI program changes, %ld non-finite samples\n", steps,
-                 counts.blocks.load(), counts.programChanges.load(), counts.nonFinite.load());
+    std::printf ("%d message-thread steps, %ld blocks, %ld MIDI program changes, %ld non-finite samples, "
+                 "%ld steps of the other instance\n",
+                 steps, counts.blocks.load(), counts.programChanges.load(), counts.nonFinite.load(),
+                 counts.otherInstanceSteps.load());
 
-    const bool ok = steps > minimumSteps && counts.blocks > minimumBlocks && counts.nonFinite == 0;
+    const bool ok = steps > minimumSteps && counts.blocks > minimumBlocks && counts.otherInstanceSteps > minimumSteps
+                    && counts.nonFinite == 0;
     return ok ? 0 : 1;
 }
