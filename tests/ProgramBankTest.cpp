@@ -20,6 +20,7 @@
 #include <thread>
 
 using kestrum::test::BankTestProcessor;
+using kestrum::test::bytesOf;
 using kestrum::test::TemporaryFolder;
 
 namespace
@@ -29,13 +30,6 @@ juce::MemoryBlock factoryBytes()
     int size = 0;
     const auto* data = getEmbeddedResource ("FactoryBank_xml", size);
     return juce::MemoryBlock (data, (size_t) juce::jmax (0, size));
-}
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file)

@@ -18,6 +18,7 @@
 #include <vector>
 
 using kestrum::test::BankTestProcessor;
+using kestrum::test::bytesOf;
 using kestrum::test::generousDeadlineMs;
 using kestrum::test::ScopedTemporaryHome;
 using kestrum::test::waitFor;
@@ -108,13 +109,6 @@ private:
     juce::File goFile;
     std::vector<std::unique_ptr<juce::ChildProcess>> processes;
 };
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
 
 juce::MemoryBlock factoryBytes()
 {

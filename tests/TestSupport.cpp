@@ -141,6 +141,13 @@ juce::MemoryBlock bytesOf (const juce::String& text)
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
 juce::MemoryBlock bytesOf (std::initializer_list<int> values)
 {
     juce::MemoryBlock block;

@@ -93,6 +93,9 @@ juce::MemoryBlock bytesOf (const juce::String& text);
 /** Bytes given one by one (each value's low byte). */
 juce::MemoryBlock bytesOf (std::initializer_list<int> values);
 
+/** The bytes of a file; empty when it is missing or cannot be read. */
+juce::MemoryBlock bytesOf (const juce::File& file);
+
 /** The bytes of a followed by those of b. */
 juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b);
 

@@ -12,9 +12,13 @@
 # Usage: tools/windows/test-bank.sh <KestrumBankClient.exe>
 set -euo pipefail
 
+# JUCE's message window needs a display: the test runs on a virtual one.
+if [ -z "${KESTRUM_BANK_TEST_DISPLAY:-}" ]; then
+    exec env KESTRUM_BANK_TEST_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
 client="$(realpath "$1")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrum-bank-XXXXXX")"
-xvfb_pid=""
 holder_pid=""
 
 export WINEPREFIX="$work/prefix"
@@ -27,17 +31,9 @@ cleanup()
     [ -z "$holder_pid" ] || kill -9 "$holder_pid" 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# JUCE's message window needs a display.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1200); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
 
 mkdir -p "$WINEPREFIX"
 WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
