@@ -170,6 +170,8 @@ TEST (SharedBankProcesses, StoresFromSeveralProcessesAtOnceAreAllKept)
     for (const auto& report : reports)
     {
         EXPECT_TRUE (report.done) << report.output;
+        EXPECT_EQ (report.exitCode, 0);
+        EXPECT_EQ (report.bankPath, bankFile.getFullPathName());
         EXPECT_EQ ((int) report.stores.size(), storesEach) << report.output;
 
         for (const auto& [name, index] : report.stores)
@@ -233,6 +235,8 @@ TEST (SharedBankProcesses, InstancesStartingTogetherOnAnEmptyFolderAllListTheFac
         for (const auto& report : reports)
         {
             EXPECT_TRUE (report.done) << report.output;
+            EXPECT_EQ (report.exitCode, 0);
+            EXPECT_EQ (report.bankPath, folder.getChildFile ("Kestrum.programs").getFullPathName());
             EXPECT_EQ (report.programs, factoryProgramNames()) << report.output;
         }
     }
