@@ -471,7 +471,7 @@ int ProgramBank::saveProgram (const juce::String& name)
 
     content = {};
     text.reset();
-    loadBank();
+    loadBankFromFile (true);
 
     if (! overwrite)
         return programs.size() - 1; // the new program has the largest id
@@ -551,7 +551,7 @@ bool ProgramBank::editProgramElement (int index,
     if (! writeBankFile (text))
         return false;
 
-    loadBank();
+    loadBankFromFile (true);
     return true;
 }
 
@@ -594,7 +594,7 @@ bool ProgramBank::restoreFactoryBank()
 
     content = {};
 
-    loadBank();
+    loadBankFromFile (true);
     return true;
 }
 

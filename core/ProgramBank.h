@@ -193,7 +193,8 @@ private:
 
     void removeStaleTemporaryFiles();
     /** loadBank's work, under bankLock; writes only when mayWrite (the
-        folder's lock is held). */
+        folder's lock is held). The writing operations, which hold that lock,
+        reload their list through here. */
     bool loadBankFromFile (bool mayWrite);
     bool hasBankRoot (const juce::XmlElement& root) const;
     juce::XmlElement* findProgramElementById (const juce::XmlElement& root, int id) const;

@@ -12,6 +12,7 @@
 #include <X11/Xproto.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -76,6 +77,13 @@ void queryMissingWindow (Display* display, XID window)
         XFree (children);
 
     XSync (display, False);
+}
+
+/** Provokes that error once on each connection, in order. */
+void provokeErrorsOn (std::initializer_list<Display*> displays)
+{
+    for (auto* display : displays)
+        queryMissingWindow (display, noSuchWindow (display));
 }
 
 class PluginXErrorFilterTest : public ::testing::Test
@@ -165,7 +173,7 @@ TEST_F (PluginXErrorFilterTest, DropsTheErrorsOfItsConnectionAndHandsOthersOnUnc
 
     // Installing again for the same connection changes nothing.
     PluginXErrorFilter::installFor (plugin);
-    queryMissingWindow (host, noSuchWindow (host));
+    provokeErrorsOn ({ host });
     EXPECT_EQ (seenByHost.size(), 1u);
 
     // When the plug-in's connection closes, the host's handler is in front again.
@@ -177,8 +185,7 @@ TEST_F (PluginXErrorFilterTest, DropsTheErrorsOfItsConnectionAndHandsOthersOnUnc
     auto* reopened = open();
     PluginXErrorFilter::installFor (reopened);
     seenByHost.clear();
-    queryMissingWindow (reopened, noSuchWindow (reopened));
-    queryMissingWindow (host, noSuchWindow (host));
+    provokeErrorsOn ({ reopened, host });
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, host);
     close (reopened);
@@ -194,8 +201,7 @@ TEST_F (PluginXErrorFilterTest, NeverUndoesAHandlerInstalledAfterItAndKeepsTheCh
 
     // Through the later handler and the filter: the plug-in's errors stop at the filter,
     // the host's reach the host's handler.
-    queryMissingWindow (plugin, noSuchWindow (plugin));
-    queryMissingWindow (host, noSuchWindow (host));
+    provokeErrorsOn ({ plugin, host });
     EXPECT_EQ (seenByLater.size(), 2u);
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, host);
@@ -207,7 +213,7 @@ TEST_F (PluginXErrorFilterTest, NeverUndoesAHandlerInstalledAfterItAndKeepsTheCh
     EXPECT_TRUE (PluginXErrorFilter::isInChain());
     seenByHost.clear();
     auto* other = open();
-    queryMissingWindow (other, noSuchWindow (other));
+    provokeErrorsOn ({ other });
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, other);
 
@@ -218,8 +224,7 @@ TEST_F (PluginXErrorFilterTest, NeverUndoesAHandlerInstalledAfterItAndKeepsTheCh
     EXPECT_NE (frontHandler(), &laterHandler);
     seenByHost.clear();
     seenByLater.clear();
-    queryMissingWindow (reopened, noSuchWindow (reopened));
-    queryMissingWindow (host, noSuchWindow (host));
+    provokeErrorsOn ({ reopened, host });
     ASSERT_EQ (seenByLater.size(), 1u);
     ASSERT_EQ (seenByHost.size(), 1u);
     EXPECT_EQ (seenByHost[0].display, host);
@@ -254,11 +259,11 @@ TEST_F (PluginXErrorFilterTest, AHandlerThatPutsBackItsPredecessorLeavesNoGapAnd
     auto* reopened = open();
     PluginXErrorFilter::installFor (reopened);
 
-    queryMissingWindow (reopened, noSuchWindow (reopened));
+    provokeErrorsOn ({ reopened });
     EXPECT_TRUE (seenByLater.empty());
     EXPECT_TRUE (seenByBase.empty());
 
-    queryMissingWindow (host, noSuchWindow (host));
+    provokeErrorsOn ({ host });
     ASSERT_EQ (seenByLater.size(), 1u);
     EXPECT_EQ (seenByLater[0].display, host);
     ASSERT_EQ (seenByBase.size(), 1u) << "handed on once, without a loop";

@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ChildExit.h"
 #include "TestSupport.h"
 #include "core/GuardedFile.h"
 #include "core/PluginProjectAudioProcessor.h"
@@ -255,27 +256,13 @@ ChildRun startAndStoreInAProcessOfItsOwn (const juce::File& home)
     if (spawned != 0)
         return run;
 
-    const auto deadline = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (3);
     int status = 0;
+    run.finished = ChildExit (pid).waitFor (3 * 60 * 1000, &status);
 
-    for (;;)
+    if (! run.finished)
     {
-        const auto ended = ::waitpid (pid, &status, WNOHANG);
-
-        if (ended == pid)
-        {
-            run.finished = true;
-            break;
-        }
-
-        if (juce::Time::getCurrentTime() > deadline)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-            break;
-        }
-
-        juce::Thread::sleep (10);
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
     }
 
     run.exitedCleanly = run.finished && WIFEXITED (status) && WEXITSTATUS (status) == 0;

@@ -357,26 +357,39 @@ public:
 
     ~SlidingNotification() override
     {
+        signalThreadShouldExit();
+        notify();
         stopThread (5000);
 
         if (display != nullptr)
             XCloseDisplay (display);
     }
 
-    void setActive (bool shouldSlide) { active = shouldSlide; }
+    void setActive (bool shouldSlide)
+    {
+        active = shouldSlide;
+
+        if (shouldSlide)
+            notify();
+    }
 
 private:
     void run() override
     {
         for (int step = 0; ! threadShouldExit(); ++step)
         {
-            if (active)
+            // Resting, it waits to be made active (or to end).
+            if (! active)
             {
-                XMoveWindow (display, window, 1060, 900 - step % 60);
-                XSync (display, False);
+                wait (-1);
+                continue;
             }
 
-            ::usleep (active ? kSlideStepMicroseconds : 2000);
+            XMoveWindow (display, window, 1060, 900 - step % 60);
+            XSync (display, False);
+
+            // The pace of the slide is what provokes the race.
+            ::usleep (kSlideStepMicroseconds);
         }
     }
 

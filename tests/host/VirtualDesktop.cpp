@@ -1,5 +1,7 @@
 #include "VirtualDesktop.h"
 
+#include "ChildExit.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -86,12 +88,6 @@ pid_t spawn (const juce::String& path, const juce::StringArray& arguments, const
 
     ::close (devNull);
     return pid;
-}
-
-bool hasExited (pid_t pid)
-{
-    int status = 0;
-    return ::waitpid (pid, &status, WNOHANG) == pid;
 }
 
 /** True once a window manager has announced itself on the display's root window. */
@@ -193,18 +189,36 @@ bool VirtualDesktop::startWindowManager()
         return false;
     }
 
+    // The announcement is a property of the root window: its change wakes the
+    // wait, and so does the end of the window manager.
+    XSelectInput (display, DefaultRootWindow (display), PropertyChangeMask);
+    ChildExit windowManagerExit (windowManager);
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) startDeadlineMs;
     bool announced = false;
 
-    while (! (announced = windowManagerAnnounced (display)) && juce::Time::getMillisecondCounter() < deadline)
+    while (windowManager > 0 && ! (announced = windowManagerAnnounced (display)))
     {
-        if (windowManager < 0 || hasExited (windowManager))
-        {
-            windowManager = -1;
+        const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+
+        if (left <= 0)
             break;
+
+        pollfd events[] = { { ConnectionNumber (display), POLLIN, 0 }, { windowManagerExit.getFd(), POLLIN, 0 } };
+
+        if (XPending (display) == 0)
+            ::poll (events, 2, left);
+
+        if (events[1].revents != 0)
+        {
+            windowManagerExit.waitFor (0);
+            windowManager = -1;
         }
 
-        juce::Thread::sleep (10);
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
     }
 
     XCloseDisplay (display);
@@ -220,19 +234,13 @@ void VirtualDesktop::stop (pid_t& pid)
     if (pid <= 0)
         return;
 
+    ChildExit ended (pid);
     ::kill (pid, SIGTERM);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    while (! hasExited (pid))
+    if (! ended.waitFor (10000))
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-            break;
-        }
-
-        juce::Thread::sleep (5);
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
     }
 
     pid = -1;
